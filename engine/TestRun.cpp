@@ -37,6 +37,13 @@ struct Patterns {
 
 const Patterns patterns;
 
+class NoProgress : public RunProgress {
+public:
+    void progressed(const RunFigures&) override {}
+};
+
+NoProgress noProgress;
+
 // True when every byte of the block is value. The C library's compare is vectorised for the
 // machine it runs on, and this runs twice per block.
 bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
@@ -46,8 +53,9 @@ bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
 } // namespace
 
 TestRun::TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-                 const RunSettings& settings)
-    : window_(window), files_(files), timeText_(timeText), settings_(settings) {}
+                 const RunSettings& settings, RunProgress* progress)
+    : window_(window), files_(files), timeText_(timeText), settings_(settings),
+      progress_(progress != nullptr ? *progress : noProgress) {}
 
 void TestRun::execute() {
     window_.clearLog();
@@ -72,12 +80,17 @@ void TestRun::execute() {
     window_.addLogLine("Finished Testing");
     window_.addLogLine(std::to_string(ErrorCount) + " errors");
     window_.addLogLine(IntToStrWithCommas(TotalBytes) + " bytes tested");
+    reportProgress(RunPhase::Ended, Block);
 }
 
 void TestRun::fillDrive() {
-    while (files_.DiskFree(DriveNum) > FreeSpaceFloor) {
+    figures_.bytesExpected = files_.DiskFree(DriveNum);
+    for (std::int64_t free = figures_.bytesExpected; free > FreeSpaceFloor;
+         free = files_.DiskFree(DriveNum)) {
         std::string path;
         CreateResult created = createTestFile(path);
+        ++figures_.fileNumber;
+        progress_.fileStarted(path);
         window_.addLogLine("Testing \"" + path + "\"");
         testFile(*created.file);
         if (window_.stopFlag()) {
@@ -111,6 +124,7 @@ void TestRun::testFile(TestFile& file) {
     try {
         while (blockCycleStep(file)) {
         }
+        progress_.fileEnded(Block * BlockSize);
         if (settings_.verifyFromMedium && !userStopped_) {
             // A full volume set the stop flag; clear it meanwhile so that only Abort or Quit
             // can end the verification, and keep it set for the file loop afterwards.
@@ -129,6 +143,7 @@ void TestRun::testFile(TestFile& file) {
 // One pass of the block cycle; false when the cycle ends.
 bool TestRun::blockCycleStep(TestFile& file) {
     showStatus("Testing block ", Block);
+    reportProgress(RunPhase::Writing, Block);
     window_.processEvents();
     userStopped_ = window_.stopFlag();
     // Every pass writes at its own block, so a failed read cannot shift later blocks.
@@ -154,6 +169,7 @@ bool TestRun::blockCycleStep(TestFile& file) {
 // A read-back right after a write may come from the cache, so every counted block is read once
 // more from the medium; otherwise a drive that loses what it is given would pass.
 void TestRun::verifyFromMedium(TestFile& file) {
+    reportProgress(RunPhase::Flushing, Block);
     const int flushed = file.dropCache();
     if (flushed != ResultCode::Success) {
         // Writes the medium refused may stay in the cache, and the reads below would then find
@@ -177,6 +193,7 @@ void TestRun::verifyFromMedium(TestFile& file) {
         for (std::int64_t i = 0; i < count; ++i) {
             checkVerified(chunk.data() + i * BlockSize, first + i);
         }
+        figures_.bytesVerified += static_cast<std::int64_t>(bytes);
     }
 }
 
@@ -184,6 +201,7 @@ void TestRun::verifyFromMedium(TestFile& file) {
 // Quit asks it to end.
 bool TestRun::verifyPause(std::int64_t block) {
     showStatus("Verifying block ", block);
+    reportProgress(RunPhase::Verifying, block);
     window_.processEvents();
     return !window_.stopFlag();
 }
@@ -202,6 +220,7 @@ bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t co
             reportIoError(block, code);
         }
         checkVerified(data, block);
+        figures_.bytesVerified += BlockSize;
     }
     return true;
 }
@@ -276,6 +295,8 @@ void TestRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
 }
 
 void TestRun::reportIoError(std::int64_t block, int code) {
+    ++figures_.ioErrorLines;
+    progress_.blockFailed(block, code);
     window_.addLogLine("IO Error at Block " + std::to_string(block) + ": " + std::to_string(code));
     window_.scrollLogToEnd();
 }
@@ -283,5 +304,15 @@ void TestRun::reportIoError(std::int64_t block, int code) {
 void TestRun::reportMismatch(std::int64_t block) {
     window_.addLogLine("Error in block " + std::to_string(block));
     ++ErrorCount;
+    progress_.blockFailed(block, 0);
     window_.scrollLogToEnd();
+}
+
+void TestRun::reportProgress(RunPhase phase, std::int64_t block) {
+    figures_.phase = phase;
+    figures_.block = block;
+    // Once the run has ended, the last file's blocks are in the total already.
+    figures_.bytesTested = TotalBytes + (phase == RunPhase::Ended ? 0 : Block * BlockSize);
+    figures_.errorCount = ErrorCount;
+    progress_.progressed(figures_);
 }

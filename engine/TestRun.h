@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileService.h"
+#include "RunProgress.h"
 #include "RunWindow.h"
 
 #include <array>
@@ -25,8 +26,9 @@ struct RunSettings {
 // IoException when a test file cannot be created or closed.
 class TestRun {
 public:
+    // progress may be nullptr.
     TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-            const RunSettings& settings);
+            const RunSettings& settings, RunProgress* progress = nullptr);
     void execute();
 
 private:
@@ -48,11 +50,14 @@ private:
     void CheckBlock(const std::uint8_t* block, std::uint8_t expected);
     void reportIoError(std::int64_t block, int code);
     void reportMismatch(std::int64_t block);
+    void reportProgress(RunPhase phase, std::int64_t block);
 
     RunWindow& window_;
     FileService& files_;
     const TimeTextSource& timeText_;
     RunSettings settings_;
+    RunProgress& progress_;
+    RunFigures figures_;
 
     char DriveLetter = '\0';
     int DriveNum = 0;

@@ -16,5 +16,5 @@ void TestRunner::TestButtonClick() {
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(running_);
-    TestRun(window_, files_, timeText_, settings_).execute();
+    TestRun(window_, files_, timeText_, settings_, progress_).execute();
 }

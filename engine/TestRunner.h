@@ -14,11 +14,14 @@ public:
     void TestButtonClick();
     bool running() const { return running_; }
     RunSettings& settings() { return settings_; }
+    // Where the runs report their figures; nullptr for nowhere.
+    void setProgress(RunProgress* progress) { progress_ = progress; }
 
 private:
     RunWindow& window_;
     FileService& files_;
     TimeTextSource timeText_;
     RunSettings settings_;
+    RunProgress* progress_ = nullptr;
     bool running_ = false;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class RunPhase {
+    Writing,   // the block cycle of a file
+    Flushing,  // putting a file's writes on the medium before it is read back
+    Verifying, // reading a file back from the medium
+    Ended,     // the run has written its closing lines
+};
+
+// Where a run stands, in numbers. Bytes count whole 512-byte blocks.
+struct RunFigures {
+    RunPhase phase = RunPhase::Writing;
+    int fileNumber = 0;              // 1 for the run's first test file, 0 before it
+    std::int64_t block = 0;          // the block the phase has reached in the current file
+    std::int64_t bytesTested = 0;    // completed cycles over all files of the run
+    std::int64_t bytesVerified = 0;  // bytes read back from the medium and compared
+    std::int64_t bytesExpected = -1; // the drive's free bytes when the run started; -1 unknown
+    std::int64_t errorCount = 0;     // compare mismatches (and failed flushes), as the summary
+    std::int64_t ioErrorLines = 0;   // "IO Error at Block" lines
+    bool driveGone = false;          // the drive went away during the run
+};
+
+// Receives a run's figures beside what its window is told, on the run's thread: at every pause
+// for events, on every change of phase and once the run has ended. Each call must be cheap.
+class RunProgress {
+public:
+    virtual ~RunProgress() = default;
+    virtual void progressed(const RunFigures& figures) = 0;
+    // A test file was created; path as the log shows it.
+    virtual void fileStarted(std::string_view path) { (void)path; }
+    // The current file's cycle ended with bytes tested; its verification may follow.
+    virtual void fileEnded(std::int64_t bytes) { (void)bytes; }
+    // A block failed: code is the I/O result, or 0 for a compare mismatch.
+    virtual void blockFailed(std::int64_t block, int code) {
+        (void)block;
+        (void)code;
+    }
+};
