@@ -14,9 +14,16 @@ public:
     virtual int write(std::int64_t offset, const std::uint8_t* data, std::size_t size) = 0;
     // Reads size bytes at offset; ShortRead when fewer arrived, end of file included.
     virtual int read(std::int64_t offset, std::uint8_t* data, std::size_t size) = 0;
-    // Puts everything written on the medium and drops it from the cache, so that later reads
-    // come from the medium.
+    // Asks the system to start writing [offset, offset + size) to the medium; waits for nothing.
+    virtual void startWriteback(std::int64_t offset, std::int64_t size) = 0;
+    // Waits until [offset, offset + size) is on the medium; the code of a failed writeback.
+    virtual int waitWriteback(std::int64_t offset, std::int64_t size) = 0;
+    // Puts everything written on the medium and drops it from the cache, also when the medium
+    // refuses part of it, so that later reads come from the medium.
     virtual int dropCache() = 0;
+    // Reads size bytes at offset from the medium itself, past the cache and its read-ahead, so
+    // that a failing sector fails only the blocks it holds.
+    virtual int readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) = 0;
     // Throws IoException when the close fails; the file is released either way.
     virtual void close() = 0;
 };
@@ -44,4 +51,7 @@ public:
     // Creates path for reading and writing, never replacing an existing file, and only on the
     // file system of the drive.
     virtual CreateResult create(char driveLetter, const std::string& path) = 0;
+    // True while the drive's root still leads to its file system and that file system takes
+    // writes; false once it was pulled out, detached or turned read-only.
+    virtual bool driveWritable(char driveLetter) = 0;
 };

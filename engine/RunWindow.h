@@ -9,6 +9,12 @@ public:
     virtual void clearLog() = 0;
     virtual void addLogLine(std::string_view line) = 0;
     virtual void scrollLogToEnd() = 0;
+    // Appends an "Error in block" or "IO Error at Block" line and scrolls the log to its end. A
+    // window may show only part of a flood of them; the run's counts stay whole.
+    virtual void addErrorLine(std::string_view line) {
+        addLogLine(line);
+        scrollLogToEnd();
+    }
     virtual void setStatus1(std::string_view text) = 0;
     virtual void setStatus2(std::string_view text) = 0;
     virtual void setAbortEnabled(bool enabled) = 0;

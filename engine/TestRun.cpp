@@ -55,7 +55,7 @@ bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
 TestRun::TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
                  const RunSettings& settings, RunProgress* progress)
     : window_(window), files_(files), timeText_(timeText), settings_(settings),
-      progress_(progress != nullptr ? *progress : noProgress) {}
+      progress_(progress != nullptr ? *progress : noProgress), driveWatch_(files) {}
 
 void TestRun::execute() {
     window_.clearLog();
@@ -89,6 +89,9 @@ void TestRun::fillDrive() {
          free = files_.DiskFree(DriveNum)) {
         std::string path;
         CreateResult created = createTestFile(path);
+        if (!created.file) {
+            break;
+        }
         ++figures_.fileNumber;
         progress_.fileStarted(path);
         window_.addLogLine("Testing \"" + path + "\"");
@@ -112,6 +115,12 @@ CreateResult TestRun::createTestFile(std::string& path) {
         if (created.code == ResultCode::Success) {
             return created;
         }
+        // A drive that went away after an earlier file ends the run like a full one; a drive
+        // that could not take the first file is the user's to hear of.
+        if (created.code != ResultCode::FileExists && figures_.fileNumber > 0 &&
+            driveWatch_.goneAfterFailure(DriveLetter)) {
+            return created;
+        }
         if (created.code != ResultCode::FileExists || clash == MaxNameClashes) {
             throw IoException(created.code);
         }
@@ -122,16 +131,18 @@ void TestRun::testFile(TestFile& file) {
     Block = 0;
     userStopped_ = false;
     try {
-        while (blockCycleStep(file)) {
+        WritebackPacer pacer(file);
+        while (blockCycleStep(file, pacer)) {
         }
         progress_.fileEnded(Block * BlockSize);
-        if (settings_.verifyFromMedium && !userStopped_) {
+        // Nothing can be read back from a drive that has gone.
+        if (settings_.verifyFromMedium && !userStopped_ && !driveWatch_.gone()) {
             // A full volume set the stop flag; clear it meanwhile so that only Abort or Quit
             // can end the verification, and keep it set for the file loop afterwards.
             const bool volumeFull = window_.stopFlag();
             window_.setStopFlag(false);
-            verifyFromMedium(file);
-            window_.setStopFlag(window_.stopFlag() || volumeFull);
+            verifyFromMedium(file, pacer);
+            window_.setStopFlag(window_.stopFlag() || volumeFull || driveWatch_.gone());
         }
     } catch (...) {
         closeTestFile(file);
@@ -141,7 +152,7 @@ void TestRun::testFile(TestFile& file) {
 }
 
 // One pass of the block cycle; false when the cycle ends.
-bool TestRun::blockCycleStep(TestFile& file) {
+bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer) {
     showStatus("Testing block ", Block);
     reportProgress(RunPhase::Writing, Block);
     window_.processEvents();
@@ -163,19 +174,28 @@ bool TestRun::blockCycleStep(TestFile& file) {
     }
     CheckBlock(buffer_.data(), SecondPattern);
     ++Block;
+    if (writebackFailed(pacer.written(Block * BlockSize))) {
+        return false;
+    }
     return !window_.stopFlag() && Block < settings_.maxBlocksPerFile;
+}
+
+// A writeback that fails while the drive is still there is left to the flush and the
+// verification, which name the blocks it lost; one that fails because the drive went ends the file.
+bool TestRun::writebackFailed(int code) {
+    if (code == ResultCode::Success || !driveWatch_.goneAfterFailure(DriveLetter)) {
+        return false;
+    }
+    reportIoError(Block, code);
+    window_.setStopFlag(true);
+    return true;
 }
 
 // A read-back right after a write may come from the cache, so every counted block is read once
 // more from the medium; otherwise a drive that loses what it is given would pass.
-void TestRun::verifyFromMedium(TestFile& file) {
-    reportProgress(RunPhase::Flushing, Block);
-    const int flushed = file.dropCache();
-    if (flushed != ResultCode::Success) {
-        // Writes the medium refused may stay in the cache, and the reads below would then find
-        // them there: the failure counts as an error so the summary cannot read "0 errors".
-        reportIoError(Block, flushed);
-        ++ErrorCount;
+void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
+    if (!flushToMedium(file, pacer)) {
+        return;
     }
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(VerifyChunkBlocks * BlockSize));
     for (std::int64_t first = 0; first < Block; first += VerifyChunkBlocks) {
@@ -184,7 +204,12 @@ void TestRun::verifyFromMedium(TestFile& file) {
             return;
         }
         const std::size_t bytes = static_cast<std::size_t>(count) * BlockBytes;
-        if (file.read(first * BlockSize, chunk.data(), bytes) != ResultCode::Success) {
+        const int code = file.read(first * BlockSize, chunk.data(), bytes);
+        if (code != ResultCode::Success) {
+            if (driveWatch_.goneAfterFailure(DriveLetter)) {
+                reportUnverified(first, code);
+                return;
+            }
             if (!verifyOneByOne(file, first, count, chunk.data())) {
                 return;
             }
@@ -195,27 +220,64 @@ void TestRun::verifyFromMedium(TestFile& file) {
         }
         figures_.bytesVerified += static_cast<std::int64_t>(bytes);
     }
+    // The labels keep the last block the verification reached.
+    if (Block > 0) {
+        showStatus("Verifying block ", Block - 1);
+    }
+}
+
+// Puts the file on the medium a step at a time, hearing Abort and Quit in between, and drops it
+// from the cache; false when the verification is not to follow.
+bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
+    int code = ResultCode::Success;
+    for (bool more = true; more;) {
+        if (!pause(RunPhase::Flushing, Block)) {
+            return false;
+        }
+        more = pacer.flushStep(Block * BlockSize, code);
+    }
+    int flushed = file.dropCache();
+    if (flushed == ResultCode::Success) {
+        flushed = pacer.firstFailure();
+    }
+    if (flushed != ResultCode::Success) {
+        // Writes the medium refused may stay in the cache: the failure counts as an error so
+        // the summary cannot read "0 errors" whatever the reads below find.
+        reportIoError(Block, flushed);
+        ++ErrorCount;
+        return !driveWatch_.goneAfterFailure(DriveLetter);
+    }
+    return true;
 }
 
 // Shows where the verification stands and lets the window handle events; false when Abort or
 // Quit asks it to end.
 bool TestRun::verifyPause(std::int64_t block) {
     showStatus("Verifying block ", block);
-    reportProgress(RunPhase::Verifying, block);
+    return pause(RunPhase::Verifying, block);
+}
+
+bool TestRun::pause(RunPhase phase, std::int64_t block) {
+    reportProgress(phase, block);
     window_.processEvents();
     return !window_.stopFlag();
 }
 
-// Reads a chunk that failed block by block, to tell which blocks the medium cannot give back.
-// A dying medium can take long over each failed read, so Abort and Quit are heard before each.
+// Reads a chunk that failed block by block from the medium itself, to tell which blocks it
+// cannot give back. A dying medium can take long over each failed read, so Abort and Quit are
+// heard before each.
 bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count,
                              std::uint8_t* data) {
     for (std::int64_t block = first; block < first + count; ++block) {
         if (block != first && !verifyPause(block)) {
             return false;
         }
-        const int code = file.read(block * BlockSize, data, BlockBytes);
+        const int code = file.readFromMedium(block * BlockSize, data, BlockBytes);
         if (code != ResultCode::Success) {
+            if (driveWatch_.goneAfterFailure(DriveLetter)) {
+                reportUnverified(block, code);
+                return false;
+            }
             std::memset(data, ReadMarker, BlockBytes);
             reportIoError(block, code);
         }
@@ -286,6 +348,10 @@ void TestRun::CheckIO(int code) {
         return;
     }
     reportIoError(Block, code);
+    // A drive that has gone ends the file as a full one would.
+    if (driveWatch_.goneAfterFailure(DriveLetter)) {
+        window_.setStopFlag(true);
+    }
 }
 
 void TestRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
@@ -297,15 +363,21 @@ void TestRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
 void TestRun::reportIoError(std::int64_t block, int code) {
     ++figures_.ioErrorLines;
     progress_.blockFailed(block, code);
-    window_.addLogLine("IO Error at Block " + std::to_string(block) + ": " + std::to_string(code));
-    window_.scrollLogToEnd();
+    window_.addErrorLine("IO Error at Block " + std::to_string(block) + ": " +
+                         std::to_string(code));
+}
+
+// The drive went while the file was read back: the rest of it is unverified, so the failure
+// counts as an error and the summary cannot read "0 errors".
+void TestRun::reportUnverified(std::int64_t block, int code) {
+    reportIoError(block, code);
+    ++ErrorCount;
 }
 
 void TestRun::reportMismatch(std::int64_t block) {
-    window_.addLogLine("Error in block " + std::to_string(block));
+    window_.addErrorLine("Error in block " + std::to_string(block));
     ++ErrorCount;
     progress_.blockFailed(block, 0);
-    window_.scrollLogToEnd();
 }
 
 void TestRun::reportProgress(RunPhase phase, std::int64_t block) {
@@ -314,5 +386,6 @@ void TestRun::reportProgress(RunPhase phase, std::int64_t block) {
     // Once the run has ended, the last file's blocks are in the total already.
     figures_.bytesTested = TotalBytes + (phase == RunPhase::Ended ? 0 : Block * BlockSize);
     figures_.errorCount = ErrorCount;
+    figures_.driveGone = driveWatch_.gone();
     progress_.progressed(figures_);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DriveWatch.h"
 #include "FileService.h"
 #include "RunProgress.h"
 #include "RunWindow.h"
+#include "WritebackPacer.h"
 
 #include <array>
 #include <cstdint>
@@ -37,8 +39,11 @@ private:
     void fillDrive();
     CreateResult createTestFile(std::string& path);
     void testFile(TestFile& file);
-    bool blockCycleStep(TestFile& file);
-    void verifyFromMedium(TestFile& file);
+    bool blockCycleStep(TestFile& file, WritebackPacer& pacer);
+    bool writebackFailed(int code);
+    void verifyFromMedium(TestFile& file, WritebackPacer& pacer);
+    bool flushToMedium(TestFile& file, WritebackPacer& pacer);
+    bool pause(RunPhase phase, std::int64_t block);
     bool verifyPause(std::int64_t block);
     bool verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count, std::uint8_t* data);
     void checkVerified(const std::uint8_t* data, std::int64_t block);
@@ -49,6 +54,7 @@ private:
     void CheckIO(int code);
     void CheckBlock(const std::uint8_t* block, std::uint8_t expected);
     void reportIoError(std::int64_t block, int code);
+    void reportUnverified(std::int64_t block, int code);
     void reportMismatch(std::int64_t block);
     void reportProgress(RunPhase phase, std::int64_t block);
 
@@ -58,6 +64,7 @@ private:
     RunSettings settings_;
     RunProgress& progress_;
     RunFigures figures_;
+    DriveWatch driveWatch_;
 
     char DriveLetter = '\0';
     int DriveNum = 0;

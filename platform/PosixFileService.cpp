@@ -1,5 +1,6 @@
 #include "PosixFileService.h"
 
+#include "DrivePresence.h"
 #include "ErrnoMap.h"
 #include "PosixTestFile.h"
 #include "ResultCodes.h"
@@ -102,5 +103,16 @@ CreateResult PosixFileService::create(char driveLetter, const std::string& path)
         ::close(fd);
         return {ResultCode::NotReady, nullptr};
     }
-    return {ResultCode::Success, std::make_unique<PosixTestFile>(fd)};
+    return {ResultCode::Success, std::make_unique<PosixTestFile>(fd, cachedDeviceOf(*drive))};
+}
+
+bool PosixFileService::driveWritable(char driveLetter) {
+    const Drive* drive = table_.find(driveLetter);
+    return drive != nullptr && driveTakesWrites(*drive);
+}
+
+std::string PosixFileService::cachedDeviceOf(const Drive& drive) {
+    const bool fuseOnDevice =
+        drive.fileSystem.starts_with("fuseblk") && drive.source.starts_with("/dev/");
+    return fuseOnDevice ? drive.source : std::string();
 }

@@ -14,8 +14,11 @@ public:
     std::int64_t DiskSize(int driveNum) override;
     std::string rootPath(char driveLetter) override;
     CreateResult create(char driveLetter, const std::string& path) override;
+    bool driveWritable(char driveLetter) override;
 
     const DriveTable& table() const { return table_; }
+    // The block device whose cache a FUSE volume's daemon reads through, or empty.
+    static std::string cachedDeviceOf(const Drive& drive);
 
 private:
     const Drive* driveOfNumber(int driveNum) const;

@@ -32,12 +32,14 @@ DeviceSetup ramDisk(std::int64_t bytes, const std::vector<std::string>& filterPa
 }
 
 DeviceSetup stuckSectorsDisk(const std::string& scratchFolder, std::int64_t bytes,
-                             std::int64_t first, std::int64_t end) {
+                             std::int64_t first, std::int64_t end, BadSectors kind) {
     DeviceSetup setup;
     setup.server = {"sh", ORVALIN_STUCK_SECTORS_SCRIPT};
     setup.environment = {"ORVALIN_STUCK_IMAGE=" + sparseImage(scratchFolder, bytes),
                          "ORVALIN_STUCK_FIRST=" + std::to_string(first),
-                         "ORVALIN_STUCK_END=" + std::to_string(end)};
+                         "ORVALIN_STUCK_END=" + std::to_string(end),
+                         std::string("ORVALIN_STUCK_MODE=") +
+                             (kind == BadSectors::FailReads ? "fail-reads" : "lose-writes")};
     return setup;
 }
 

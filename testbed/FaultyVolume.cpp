@@ -33,10 +33,9 @@ struct Requirement {
     const char* package;
 };
 
-const Requirement Tools[] = {{"nbdkit", "nbdkit"},
-                             {"nbdfuse", "libnbd-bin"},
-                             {"losetup", "mount"},
-                             {"mkfs.ext4", "e2fsprogs"}};
+const Requirement Tools[] = {{"nbdkit", "nbdkit"},         {"nbdfuse", "libnbd-bin"},
+                             {"losetup", "mount"},         {"mkfs.ext4", "e2fsprogs"},
+                             {"mkfs.exfat", "exfatprogs"}, {"mount.exfat-fuse", "exfat-fuse"}};
 
 std::string trimmed(const std::string& text) {
     const std::size_t end = text.find_last_not_of(" \n");
@@ -212,14 +211,21 @@ void FaultyVolume::attachLoop() {
 }
 
 void FaultyVolume::format(const DeviceSetup& setup) {
+    fileSystem_ = setup.fileSystem;
     std::vector<std::string> argv = {"mkfs.ext4", "-q", "-E", "nodiscard"};
+    if (setup.fileSystem == "exfat") {
+        argv = {"mkfs.exfat"};
+    }
     argv.insert(argv.end(), setup.formatOptions.begin(), setup.formatOptions.end());
     argv.push_back(loopDevice_);
     run(argv);
 }
 
 void FaultyVolume::mountVolume(const DeviceSetup& setup) {
-    if (::mount(loopDevice_.c_str(), mountPath_.c_str(), "ext4", setup.mountFlags, "") != 0) {
+    if (setup.fileSystem == "exfat") {
+        run({"mount.exfat-fuse", loopDevice_, mountPath_});
+    } else if (::mount(loopDevice_.c_str(), mountPath_.c_str(), "ext4", setup.mountFlags,
+                       setup.mountOptions.c_str()) != 0) {
         throw std::runtime_error("cannot mount " + loopDevice_ + ": " + std::strerror(errno));
     }
     mounted_ = true;
@@ -231,7 +237,7 @@ DriveTable FaultyVolume::table() const {
     drive.letter = 'E';
     drive.mountPath = mountPath_;
     drive.displayName = "volume (E:)";
-    drive.fileSystem = "ext4";
+    drive.fileSystem = fileSystem_ == "exfat" ? "fuseblk" : "ext4";
     drive.source = loopDevice_;
     drive.deviceId = deviceId_;
     return DriveTable({drive});
@@ -250,6 +256,11 @@ void FaultyVolume::pullOut() {
     if (fuse_) {
         fuse_->signal(SIGKILL);
     }
+}
+
+void FaultyVolume::failFileSystem() const {
+    const std::string name = loopDevice_.substr(loopDevice_.rfind('/') + 1);
+    std::ofstream("/sys/fs/ext4/" + name + "/trigger_fs_error") << "orvalin test\n";
 }
 
 bool FaultyVolume::detach() {

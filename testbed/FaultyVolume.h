@@ -15,10 +15,15 @@ struct DeviceSetup {
     std::vector<std::string> server;
     // NAME=value entries for the plugin's scripts.
     std::vector<std::string> environment;
-    // Extra options for mkfs.ext4.
+    // The file system: "ext4" (the kernel's), or "exfat" (exfat-fuse, a FUSE daemon reading the
+    // loop device through the system's cache).
+    std::string fileSystem = "ext4";
+    // Extra options for mkfs.
     std::vector<std::string> formatOptions;
-    // mount(2) flags, e.g. MS_SYNCHRONOUS for a drive mounted to write through.
+    // mount(2) flags, e.g. MS_SYNCHRONOUS for a drive mounted to write through; ext4 only.
     unsigned long mountFlags = 0;
+    // ext4's own mount options, e.g. "errors=remount-ro".
+    std::string mountOptions;
 };
 
 // An ext4 volume on a device that nbdkit serves, made a file by nbdfuse and a block device by a
@@ -50,6 +55,9 @@ public:
     // The device stops answering: its FUSE daemon is killed, so every later request fails at
     // once. Safe from any thread.
     void pullOut();
+    // The file system meets an error of its own and, mounted with errors=remount-ro, turns
+    // read-only, as after a journal that the medium refused; ext4 only.
+    void failFileSystem() const;
     // Detaches the volume from its path as a desktop does when a stick is pulled out; open files
     // stay on the volume and the path leads to the folder underneath again.
     bool detach();
@@ -72,6 +80,7 @@ private:
     std::string deviceFile_;
     std::string mountPath_;
     std::string loopDevice_;
+    std::string fileSystem_;
     std::uint64_t deviceId_ = 0;
     bool mounted_ = false;
     std::unique_ptr<ChildProcess> server_;

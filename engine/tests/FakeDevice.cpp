@@ -12,6 +12,12 @@ public:
         : device_(device), file_(std::move(file)) {}
 
     int write(std::int64_t offset, const std::uint8_t* data, std::size_t size) override {
+        if (device_.goneAtBlock >= 0 && offset / 512 >= device_.goneAtBlock) {
+            device_.gone = true;
+        }
+        if (int code = goneCode()) {
+            return code;
+        }
         if (int code = device_.faultFor(FakeDevice::Op::Write, offset / 512)) {
             return code;
         }
@@ -36,6 +42,9 @@ public:
     }
 
     int read(std::int64_t offset, std::uint8_t* data, std::size_t size) override {
+        if (int code = goneCode()) {
+            return code;
+        }
         if (int code = device_.faultFor(FakeDevice::Op::Read, offset / 512)) {
             return code;
         }
@@ -55,10 +64,38 @@ public:
         return count < size ? ResultCode::ShortRead : ResultCode::Success;
     }
 
+    void startWriteback(std::int64_t, std::int64_t) override {}
+
+    int waitWriteback(std::int64_t, std::int64_t) override {
+        if (int code = goneCode()) {
+            return code;
+        }
+        return device_.writebackCode;
+    }
+
     int dropCache() override {
-        // A medium that refuses the flush leaves the pages in the cache, as ext4 does.
-        file_->cached = device_.dropCacheCode != 0;
+        file_->cached = false;
+        if (int code = goneCode()) {
+            return code;
+        }
         return device_.dropCacheCode;
+    }
+
+    int readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) override {
+        if (int code = goneCode()) {
+            return code;
+        }
+        const std::int64_t block = offset / 512;
+        device_.mediumRereads.push_back(block);
+        if (device_.mediumReadFails.contains(block)) {
+            return ResultCode::DeviceIoError;
+        }
+        const auto start = static_cast<std::size_t>(offset);
+        const std::size_t available =
+            start < file_->medium.size() ? file_->medium.size() - start : 0;
+        const std::size_t count = std::min(size, available);
+        std::memcpy(data, file_->medium.data() + start, count);
+        return count < size ? ResultCode::ShortRead : ResultCode::Success;
     }
 
     void close() override {
@@ -68,6 +105,14 @@ public:
     }
 
 private:
+    int goneCode() {
+        if (!device_.gone) {
+            return ResultCode::Success;
+        }
+        ++device_.operationsWhileGone;
+        return device_.goneCode;
+    }
+
     static void grow(std::vector<std::uint8_t>& bytes, std::size_t size) {
         if (bytes.size() < size) {
             bytes.resize(size, 0);
@@ -79,6 +124,9 @@ private:
 };
 
 std::int64_t FakeDevice::DiskFree(int) {
+    if (gone) {
+        return -1;
+    }
     return freeOverride != -2 ? freeOverride : capacity - used();
 }
 
@@ -101,6 +149,10 @@ CreateResult FakeDevice::create(char driveLetter, const std::string& path) {
     auto file = std::make_shared<File>();
     files[path] = file;
     return {ResultCode::Success, std::make_unique<FakeTestFile>(*this, file)};
+}
+
+bool FakeDevice::driveWritable(char) {
+    return !gone;
 }
 
 std::int64_t FakeDevice::used() const {

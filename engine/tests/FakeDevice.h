@@ -34,6 +34,7 @@ public:
     std::int64_t DiskSize(int driveNum) override;
     std::string rootPath(char driveLetter) override;
     CreateResult create(char driveLetter, const std::string& path) override;
+    bool driveWritable(char driveLetter) override;
 
     std::int64_t used() const;
     const File& file(const std::string& path) const { return *files.at(path); }
@@ -47,6 +48,14 @@ public:
     std::set<std::int64_t> mediumLosesWrites; // blocks whose writes never reach the medium
     std::set<std::int64_t> mediumReadFails;   // blocks the medium cannot give back (code 1117)
     int dropCacheCode = 0;
+    int writebackCode = 0; // what every wait for writeback gives
+    // The device goes away at the first write at this block or beyond: from then on every
+    // operation fails with goneCode and the drive is neither writable nor measurable.
+    std::int64_t goneAtBlock = -1;
+    int goneCode = 21;
+    bool gone = false;
+    std::int64_t operationsWhileGone = 0;
+    std::vector<std::int64_t> mediumRereads; // blocks read from the medium past the cache
     std::map<std::string, std::shared_ptr<File>> files;
     std::vector<char> createdOnDrives;
 

@@ -54,12 +54,51 @@ TEST_F(VerifyTest, MediumReadFailuresAreReportedPerBlock) {
                                   "153,600 bytes tested"}));
 }
 
-TEST_F(VerifyTest, FlushFailureCountsAsAnErrorEvenWhenTheCacheStillMatches) {
+TEST_F(VerifyTest, FlushFailureCountsAsAnErrorEvenWhenTheMediumMatches) {
     device.dropCacheCode = ResultCode::DeviceIoError;
     runner.TestButtonClick();
     EXPECT_THAT(window.log,
                 ElementsAreArray({Testing, "IO Error at Block 300: 1117", "153,600 bytes tested",
                                   " ", "Finished Testing", "1 errors", "153,600 bytes tested"}));
+}
+
+// The flush failing says that something was lost, not what: the reads from the medium say that.
+TEST_F(VerifyTest, AfterAFailedFlushTheFileIsStillReadBackFromTheMedium) {
+    device.dropCacheCode = ResultCode::DeviceIoError;
+    device.mediumLosesWrites = {7, 200};
+    runner.TestButtonClick();
+    EXPECT_THAT(window.log,
+                ElementsAreArray({Testing, "IO Error at Block 300: 1117", "Error in block 7",
+                                  "Error in block 200", "153,600 bytes tested", " ",
+                                  "Finished Testing", "3 errors", "153,600 bytes tested"}));
+}
+
+// A writeback that failed during the cycle while the drive stayed is reported by the flush.
+TEST_F(VerifyTest, AFailedWritebackIsReportedAtTheFlush) {
+    device.writebackCode = ResultCode::DeviceIoError;
+    runner.TestButtonClick();
+    EXPECT_THAT(window.log,
+                ElementsAreArray({Testing, "IO Error at Block 300: 1117", "153,600 bytes tested",
+                                  " ", "Finished Testing", "1 errors", "153,600 bytes tested"}));
+}
+
+TEST_F(VerifyTest, AbortDuringTheFlushEndsTheFileUnverified) {
+    FakeDevice large(4096 * 512);
+    large.mediumLosesWrites = {5};
+    TestRunner largeRunner{window, large, [] { return std::string("09:04:05"); }};
+    struct StopWhenFlushing : RunProgress {
+        RecordingWindow& window;
+        explicit StopWhenFlushing(RecordingWindow& w) : window(w) {}
+        void progressed(const RunFigures& figures) override {
+            window.stop = window.stop || figures.phase == RunPhase::Flushing;
+        }
+    } stopper(window);
+    largeRunner.setProgress(&stopper);
+    largeRunner.TestButtonClick();
+    EXPECT_THAT(window.log,
+                ElementsAreArray({Testing, "2,097,152 bytes tested", " ", "Finished Testing",
+                                  "0 errors", "2,097,152 bytes tested"}));
+    EXPECT_EQ(large.files.size(), 1U);
 }
 
 TEST_F(VerifyTest, AbortEndsTheVerification) {

@@ -7,41 +7,31 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
-#include <set>
 #include <sys/mount.h>
 
 using testing::IsEmpty;
-using testing::IsSupersetOf;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::int64_t VolumeBytes = 16 * 1024 * 1024;
-constexpr std::int64_t BlocksPerFile = 4096;
-constexpr std::int64_t PulledAt = 2000;
+constexpr std::int64_t GoesAt = 2000;
+
+enum class Going {
+    DaemonKilled,      // the device stops answering; the file system stays mounted
+    KilledAndDetached, // ... and the desktop detaches the volume from its path
+    TurnedReadOnly,    // the file system meets an error and turns itself read-only
+};
 
 struct GoneCase {
     const char* name;
+    Going going;
     unsigned long mountFlags;
-    // The desktop unmounts the volume as the stick goes, and its path leads to the folder below.
-    bool unmounted;
-    // Abort is clicked this many blocks after the stick went; -1 for never.
-    std::int64_t abortAfter;
-    // The blocks the run counts.
-    std::int64_t countedBlocks;
-    // What shows the loss: the cycle's own write failures, or else the verification.
-    bool writeFailuresShow;
 };
 
 void PrintTo(const GoneCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-std::vector<std::int64_t> range(std::int64_t first, std::int64_t end) {
-    std::vector<std::int64_t> blocks;
-    for (std::int64_t block = first; block < end; ++block) {
-        blocks.push_back(block);
-    }
-    return blocks;
 }
 
 std::vector<std::string> folderEntries(const std::string& path) {
@@ -54,56 +44,58 @@ std::vector<std::string> folderEntries(const std::string& path) {
 
 class DeviceGoneTest : public DeviceTest, public testing::WithParamInterface<GoneCase> {};
 
-TEST_P(DeviceGoneTest, TheRunEndsWithItsSummaryAndLeavesNothingElsewhere) {
+// Without a limit per file the run would go on testing the cache until Abort: only noticing that
+// the drive went can end it.
+TEST_P(DeviceGoneTest, TheRunEndsSoonWithItsSummaryAndLeavesNothingElsewhere) {
     const GoneCase& c = GetParam();
     const auto volume = makeVolume([&c](const std::string&) {
         DeviceSetup setup = ramDisk(VolumeBytes);
         setup.mountFlags = c.mountFlags;
+        setup.mountOptions = "errors=remount-ro";
         return setup;
     });
     ASSERT_TRUE(volume);
     VolumeRun run(*volume);
-    run.settings().maxBlocksPerFile = BlocksPerFile;
+    std::size_t linesBefore = 0;
+    std::chrono::steady_clock::time_point went{};
     run.window.onProcessEvents = [&] {
-        if (run.window.status1 == testingStatus(PulledAt)) {
-            volume->pullOut();
-            if (c.unmounted) {
+        if (went == std::chrono::steady_clock::time_point{} &&
+            run.window.status1 == testingStatus(GoesAt)) {
+            went = std::chrono::steady_clock::now();
+            linesBefore = run.window.log.size();
+            if (c.going == Going::TurnedReadOnly) {
+                volume->failFileSystem();
+            } else {
+                volume->pullOut();
+            }
+            if (c.going == Going::KilledAndDetached) {
                 ASSERT_TRUE(volume->detach());
             }
         }
-        if (c.abortAfter >= 0 && run.window.status1 == testingStatus(PulledAt + c.abortAfter)) {
-            run.window.stop = true;
-        }
-        // A second test file would be the disk below filling up: stop that at once.
-        if (linesStartingWith(run.window.log, "Testing ").size() > 1) {
-            run.window.stop = true;
-        }
     };
 
-    run.run();
+    run.run(30s);
 
     ASSERT_FALSE(run.hung);
     ASSERT_FALSE(run.exceptionCode.has_value()) << "I/O exception " << *run.exceptionCode;
+    ASSERT_NE(went, std::chrono::steady_clock::time_point{}) << "the drive never went";
+    EXPECT_LT(run.returned - went, 2s);
     const std::vector<std::string>& log = run.window.log;
+    ASSERT_GE(log.size(), linesBefore + 5);
+    // After the drive went: a few error lines, then the file's and the run's closing lines.
+    EXPECT_LE(log.size() - linesBefore - 5, 10U) << log[linesBefore];
     EXPECT_EQ(linesStartingWith(log, "Testing ").size(), 1U);
-    EXPECT_THAT(linesStartingWith(log, "IO Error at Block "), testing::Not(IsEmpty()));
-    const std::vector<std::int64_t> mismatches = blocksOf(log, "Error in block ");
-    const std::vector<std::int64_t> failed = blocksOf(log, "IO Error at Block ");
-    if (c.writeFailuresShow) {
-        EXPECT_THAT(std::set<std::int64_t>(failed.begin(), failed.end()),
-                    IsSupersetOf(range(PulledAt, c.countedBlocks)));
-    } else {
-        // Nothing written after the stick went reached a medium.
-        EXPECT_THAT(mismatches, IsSupersetOf(range(PulledAt, c.countedBlocks)));
-    }
-    ASSERT_GE(log.size(), 4U);
-    // The flush before the verification fails at the block where the cycle ended, and counts
-    // as an error of its own; an aborted run is not verified.
-    const auto flushFailures =
-        c.abortAfter < 0 ? std::count(failed.begin(), failed.end(), c.countedBlocks) : 0;
-    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-              closingLines(static_cast<std::int64_t>(mismatches.size()) + flushFailures,
-                           c.countedBlocks * 512));
+    EXPECT_FALSE(linesStartingWith(log, "IO Error at Block ").empty());
+    const std::string tested = log.back();
+    EXPECT_EQ(log[log.size() - 5], tested);
+    const std::int64_t bytes = std::stoll([&tested] {
+        std::string digits;
+        std::copy_if(tested.begin(), tested.end(), std::back_inserter(digits), ::isdigit);
+        return digits;
+    }());
+    EXPECT_GE(bytes, GoesAt * 512);
+    EXPECT_LE(bytes, VolumeBytes);
+    EXPECT_EQ(log[log.size() - 3], "Finished Testing");
     EXPECT_FALSE(run.window.abortEnabled);
 
     volume->detach();
@@ -113,13 +105,10 @@ TEST_P(DeviceGoneTest, TheRunEndsWithItsSummaryAndLeavesNothingElsewhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceGoneTest,
-    testing::Values(
-        // The file system notices at the flush before the verification, and reports no free
-        // space from then on, which ends the run.
-        GoneCase{"StillMounted", 0, false, -1, BlocksPerFile, false},
-        // The path leads to the folder below; the free-space query gives -1 and ends the run.
-        GoneCase{"UnmountedByTheDesktop", 0, true, -1, BlocksPerFile, false},
-        GoneCase{"WritingThroughThenAborted", MS_SYNCHRONOUS, false, 200, PulledAt + 200, true}),
+    testing::Values(GoneCase{"DaemonKilled", Going::DaemonKilled, 0},
+                    GoneCase{"DaemonKilledAndDetached", Going::KilledAndDetached, 0},
+                    GoneCase{"TurnedReadOnly", Going::TurnedReadOnly, 0},
+                    GoneCase{"WritingThroughDaemonKilled", Going::DaemonKilled, MS_SYNCHRONOUS}),
     [](const testing::TestParamInfo<GoneCase>& param) { return std::string(param.param.name); });
 
 } // namespace

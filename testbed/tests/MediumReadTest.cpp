@@ -43,7 +43,9 @@ std::int64_t sizeOf(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
-TEST_F(MediumReadTest, EveryBlockTheMediumCannotGiveBackIsAnErrorAndCounted) {
+// A medium that gives nothing back fails its own first sector too: it has gone, and the
+// verification ends at its first read, as an error.
+TEST_F(MediumReadTest, AMediumThatGivesNothingBackEndsTheVerificationAsAnError) {
     const auto volume = volumeWhoseReadsCanFail();
     ASSERT_TRUE(volume);
     VolumeRun run(*volume);
@@ -53,13 +55,10 @@ TEST_F(MediumReadTest, EveryBlockTheMediumCannotGiveBackIsAnErrorAndCounted) {
 
     const std::int64_t bytes = sizeOf(run.firstFilePath());
     ASSERT_GT(bytes, 0);
-    std::vector<std::string> expected = {"Testing \"" + run.firstFilePath() + "\""};
-    for (std::int64_t block = 0; block < bytes / 512; ++block) {
-        expected.push_back("IO Error at Block " + std::to_string(block) + ": 1117");
-        expected.push_back("Error in block " + std::to_string(block));
-    }
-    expected.push_back(IntToStrWithCommas(bytes) + " bytes tested");
-    const std::vector<std::string> closing = closingLines(bytes / 512, bytes);
+    std::vector<std::string> expected = {"Testing \"" + run.firstFilePath() + "\"",
+                                         "IO Error at Block 0: 1117",
+                                         IntToStrWithCommas(bytes) + " bytes tested"};
+    const std::vector<std::string> closing = closingLines(1, bytes);
     expected.insert(expected.end(), closing.begin(), closing.end());
     EXPECT_THAT(run.window.log, ElementsAreArray(expected));
 }

@@ -18,7 +18,16 @@ public:
     int read(std::int64_t offset, std::uint8_t* data, std::size_t size) override {
         return file_->read(offset, data, size);
     }
+    void startWriteback(std::int64_t offset, std::int64_t size) override {
+        file_->startWriteback(offset, size);
+    }
+    int waitWriteback(std::int64_t offset, std::int64_t size) override {
+        return file_->waitWriteback(offset, size);
+    }
     int dropCache() override { return file_->dropCache(); }
+    int readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) override {
+        return file_->readFromMedium(offset, data, size);
+    }
     void close() override { file_->close(); }
 
 private:

@@ -50,8 +50,8 @@ void RunThroughWindowTest::runFillsTheDriveAndLabelsShowItsLastStatus() {
                  closingLines("32,768"));
     QVERIFY(!fixture.form->AbortButton->isEnabled());
     // The labels are repainted at screen rate during the run; the last status must still show.
-    QCOMPARE(fixture.form->lStatus1->text(), "Verifying block 0");
-    QCOMPARE(fixture.form->lStatus2->text(), "0 B");
+    QCOMPARE(fixture.form->lStatus1->text(), "Verifying block 63");
+    QCOMPARE(fixture.form->lStatus2->text(), "31 KB");
 }
 
 void RunThroughWindowTest::abortDuringARunStopsIt_data() {

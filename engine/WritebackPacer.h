@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FileService.h"
+
+#include <cstdint>
+
+// Keeps a test file's unwritten data small, so that the run moves at the drive's pace and the
+// flush before the verification is short: as the written end passes each step, the finished step
+// is sent to the medium, and the run waits for the step Lag bytes back. Offsets are in bytes.
+class WritebackPacer {
+public:
+    static constexpr std::int64_t Step = 256 * 1024;
+    static constexpr std::int64_t Lag = 4 * 1024 * 1024;
+
+    explicit WritebackPacer(TestFile& file) : file_(file) {}
+
+    // The file holds data up to end; 0, or the code of a writeback that failed meanwhile.
+    int written(std::int64_t end);
+    // Flushes a little more of the file up to end; false once all of it is on the medium. code
+    // receives the code of a writeback that failed, else 0. Each call waits for one step at most.
+    bool flushStep(std::int64_t end, int& code);
+    // The code of the first writeback that failed, 0 if none did.
+    int firstFailure() const { return firstFailure_; }
+
+private:
+    int wait(std::int64_t size);
+
+    TestFile& file_;
+    std::int64_t started_ = 0; // bytes sent to the medium
+    std::int64_t waited_ = 0;  // bytes known to be on the medium
+    int firstFailure_ = 0;
+};
