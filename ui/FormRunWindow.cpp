@@ -9,9 +9,32 @@
 
 void TForm1::clearLog() {
     Memo1->clear();
+    logBudget_.clear();
 }
 
 void TForm1::addLogLine(std::string_view line) {
+    logBudget_.otherLine();
+    appendToMemo(line);
+}
+
+void TForm1::addErrorLine(std::string_view line) {
+    switch (logBudget_.errorLine()) {
+    case LogBudget::Show::Line:
+        appendToMemo(line);
+        break;
+    case LogBudget::Show::FileNotice:
+        appendToMemo(LogBudget::FileNotice);
+        break;
+    case LogBudget::Show::RunNotice:
+        appendToMemo(LogBudget::RunNotice);
+        break;
+    case LogBudget::Show::Nothing:
+        return;
+    }
+    scrollLogToEnd();
+}
+
+void TForm1::appendToMemo(std::string_view line) {
     Memo1->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
 }
 

@@ -3,6 +3,7 @@
 #include "DriveTable.h"
 #include "EventPacer.h"
 #include "FileService.h"
+#include "LogBudget.h"
 #include "RunWindow.h"
 #include "StatusLine.h"
 #include "TestRunner.h"
@@ -54,6 +55,7 @@ public:
 
     void clearLog() override;
     void addLogLine(std::string_view line) override;
+    void addErrorLine(std::string_view line) override;
     void scrollLogToEnd() override;
     void setStatus1(std::string_view text) override;
     void setStatus2(std::string_view text) override;
@@ -80,6 +82,7 @@ private:
     template <typename Sender, typename Signal>
     void connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
     void showStatusNow();
+    void appendToMemo(std::string_view line);
 
     DriveTable drives_;
     FileService& files_;
@@ -88,6 +91,7 @@ private:
     StatusLine status1_;
     StatusLine status2_;
     EventPacer pacer_;
+    LogBudget logBudget_;
     bool centred_ = false;
     bool StopFlag = false;
 };
