@@ -1,5 +1,6 @@
 #include "TestRun.h"
 
+#include "BadSectorReader.h"
 #include "IntToStrWithCommas.h"
 #include "IoException.h"
 #include "ResultCodes.h"
@@ -210,7 +211,7 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
                 reportUnverified(first, code);
                 return;
             }
-            if (!verifyOneByOne(file, first, count, chunk.data())) {
+            if (!verifyOneByOne(file, first, count)) {
                 return;
             }
             continue;
@@ -263,28 +264,27 @@ bool TestRun::pause(RunPhase phase, std::int64_t block) {
     return !window_.stopFlag();
 }
 
-// Reads a chunk that failed block by block from the medium itself, to tell which blocks it
-// cannot give back. A dying medium can take long over each failed read, so Abort and Quit are
-// heard before each.
-bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count,
-                             std::uint8_t* data) {
-    for (std::int64_t block = first; block < first + count; ++block) {
-        if (block != first && !verifyPause(block)) {
-            return false;
-        }
-        const int code = file.readFromMedium(block * BlockSize, data, BlockBytes);
-        if (code != ResultCode::Success) {
-            if (driveWatch_.goneAfterFailure(DriveLetter)) {
-                reportUnverified(block, code);
-                return false;
-            }
-            std::memset(data, ReadMarker, BlockBytes);
-            reportIoError(block, code);
-        }
+// Reads a chunk that failed again from the medium itself, to tell which blocks it cannot give
+// back. A dying medium can take long over each failed read, so Abort and Quit are heard before
+// each.
+bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count) {
+    BadSectorReader::Listener listener;
+    listener.pause = [this](std::int64_t block) { return verifyPause(block); };
+    listener.read = [this](std::int64_t block, const std::uint8_t* data) {
         checkVerified(data, block);
         figures_.bytesVerified += BlockSize;
-    }
-    return true;
+    };
+    listener.failed = [this](std::int64_t block, int code) {
+        if (driveWatch_.goneAfterFailure(DriveLetter)) {
+            reportUnverified(block, code);
+            return false;
+        }
+        reportIoError(block, code);
+        reportMismatch(block);
+        figures_.bytesVerified += BlockSize;
+        return true;
+    };
+    return BadSectorReader(file).reread(first, count, listener);
 }
 
 void TestRun::checkVerified(const std::uint8_t* data, std::int64_t block) {

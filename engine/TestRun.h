@@ -45,7 +45,7 @@ private:
     bool flushToMedium(TestFile& file, WritebackPacer& pacer);
     bool pause(RunPhase phase, std::int64_t block);
     bool verifyPause(std::int64_t block);
-    bool verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count, std::uint8_t* data);
+    bool verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count);
     void checkVerified(const std::uint8_t* data, std::int64_t block);
     void closeTestFile(TestFile& file);
     void showStatus(const char* action, std::int64_t block);

@@ -85,10 +85,11 @@ public:
         if (int code = goneCode()) {
             return code;
         }
-        const std::int64_t block = offset / 512;
-        device_.mediumRereads.push_back(block);
-        if (device_.mediumReadFails.contains(block)) {
-            return ResultCode::DeviceIoError;
+        device_.mediumRereads.push_back(offset / 512);
+        for (std::size_t at = 0; at < size; at += 512) {
+            if (device_.mediumReadFails.contains((offset + static_cast<std::int64_t>(at)) / 512)) {
+                return ResultCode::DeviceIoError;
+            }
         }
         const auto start = static_cast<std::size_t>(offset);
         const std::size_t available =

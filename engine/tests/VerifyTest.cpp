@@ -54,6 +54,23 @@ TEST_F(VerifyTest, MediumReadFailuresAreReportedPerBlock) {
                                   "153,600 bytes tested"}));
 }
 
+// A 4 KiB sector that fails: only its eight blocks are named, and the chunk around it is read
+// again a sector at a time rather than block by block.
+TEST_F(VerifyTest, ABadSectorFailsOnlyItsBlocksAtTheCostOfAFewReads) {
+    device.mediumReadFails = {16, 17, 18, 19, 20, 21, 22, 23};
+    runner.TestButtonClick();
+    std::vector<std::string> expected = {Testing};
+    for (int block = 16; block < 24; ++block) {
+        expected.push_back("IO Error at Block " + std::to_string(block) + ": 1117");
+        expected.push_back("Error in block " + std::to_string(block));
+    }
+    const std::vector<std::string> closing = {"153,600 bytes tested", " ", "Finished Testing",
+                                              "8 errors", "153,600 bytes tested"};
+    expected.insert(expected.end(), closing.begin(), closing.end());
+    EXPECT_THAT(window.log, ElementsAreArray(expected));
+    EXPECT_EQ(device.mediumRereads.size(), 128U / 8 + 8);
+}
+
 TEST_F(VerifyTest, FlushFailureCountsAsAnErrorEvenWhenTheMediumMatches) {
     device.dropCacheCode = ResultCode::DeviceIoError;
     runner.TestButtonClick();
