@@ -71,14 +71,6 @@ TEST_F(VerifyTest, ABadSectorFailsOnlyItsBlocksAtTheCostOfAFewReads) {
     EXPECT_EQ(device.mediumRereads.size(), 128U / 8 + 8);
 }
 
-TEST_F(VerifyTest, FlushFailureCountsAsAnErrorEvenWhenTheMediumMatches) {
-    device.dropCacheCode = ResultCode::DeviceIoError;
-    runner.TestButtonClick();
-    EXPECT_THAT(window.log,
-                ElementsAreArray({Testing, "IO Error at Block 300: 1117", "153,600 bytes tested",
-                                  " ", "Finished Testing", "1 errors", "153,600 bytes tested"}));
-}
-
 // The flush failing says that something was lost, not what: the reads from the medium say that.
 TEST_F(VerifyTest, AfterAFailedFlushTheFileIsStillReadBackFromTheMedium) {
     device.dropCacheCode = ResultCode::DeviceIoError;
@@ -88,15 +80,6 @@ TEST_F(VerifyTest, AfterAFailedFlushTheFileIsStillReadBackFromTheMedium) {
                 ElementsAreArray({Testing, "IO Error at Block 300: 1117", "Error in block 7",
                                   "Error in block 200", "153,600 bytes tested", " ",
                                   "Finished Testing", "3 errors", "153,600 bytes tested"}));
-}
-
-// A writeback that failed during the cycle while the drive stayed is reported by the flush.
-TEST_F(VerifyTest, AFailedWritebackIsReportedAtTheFlush) {
-    device.writebackCode = ResultCode::DeviceIoError;
-    runner.TestButtonClick();
-    EXPECT_THAT(window.log,
-                ElementsAreArray({Testing, "IO Error at Block 300: 1117", "153,600 bytes tested",
-                                  " ", "Finished Testing", "1 errors", "153,600 bytes tested"}));
 }
 
 TEST_F(VerifyTest, AbortDuringTheFlushEndsTheFileUnverified) {
@@ -189,5 +172,31 @@ TEST_F(VerifyTest, EventsAreHandledAtLeastEvery64KiB) {
                 ElementsAreArray({"Verifying block 0 / 0 B", "Verifying block 128 / 64 KB",
                                   "Verifying block 256 / 128 KB"}));
 }
+
+// A flush that fails, or a writeback that failed during the cycle while the drive stayed, counts
+// as an error even when every block then reads back right.
+struct FlushCase {
+    const char* name;
+    int dropCacheCode;
+    int writebackCode;
+};
+
+class FlushFailureTest : public VerifyTest, public testing::WithParamInterface<FlushCase> {};
+
+TEST_P(FlushFailureTest, CountsAsAnErrorEvenWhenTheMediumMatches) {
+    device.dropCacheCode = GetParam().dropCacheCode;
+    device.writebackCode = GetParam().writebackCode;
+    runner.TestButtonClick();
+    EXPECT_THAT(window.log,
+                ElementsAreArray({Testing, "IO Error at Block 300: 1117", "153,600 bytes tested",
+                                  " ", "Finished Testing", "1 errors", "153,600 bytes tested"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlushFailureTest,
+                         testing::Values(FlushCase{"Flush", ResultCode::DeviceIoError, 0},
+                                         FlushCase{"Writeback", 0, ResultCode::DeviceIoError}),
+                         [](const testing::TestParamInfo<FlushCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
