@@ -230,12 +230,11 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
 // Puts the file on the medium a step at a time, hearing Abort and Quit in between, and drops it
 // from the cache; false when the verification is not to follow.
 bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
-    int code = ResultCode::Success;
     for (bool more = true; more;) {
         if (!pause(RunPhase::Flushing, Block)) {
             return false;
         }
-        more = pacer.flushStep(Block * BlockSize, code);
+        more = pacer.flushStep(Block * BlockSize);
     }
     int flushed = file.dropCache();
     if (flushed == ResultCode::Success) {

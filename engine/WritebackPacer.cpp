@@ -16,8 +16,7 @@ int WritebackPacer::written(std::int64_t end) {
     return code;
 }
 
-bool WritebackPacer::flushStep(std::int64_t end, int& code) {
-    code = ResultCode::Success;
+bool WritebackPacer::flushStep(std::int64_t end) {
     if (started_ < end) {
         file_.startWriteback(started_, end - started_);
         started_ = end;
@@ -25,7 +24,7 @@ bool WritebackPacer::flushStep(std::int64_t end, int& code) {
     if (waited_ >= end) {
         return false;
     }
-    code = wait(std::min(Step, end - waited_));
+    wait(std::min(Step, end - waited_));
     return waited_ < end;
 }
 

@@ -16,9 +16,9 @@ public:
 
     // The file holds data up to end; 0, or the code of a writeback that failed meanwhile.
     int written(std::int64_t end);
-    // Flushes a little more of the file up to end; false once all of it is on the medium. code
-    // receives the code of a writeback that failed, else 0. Each call waits for one step at most.
-    bool flushStep(std::int64_t end, int& code);
+    // Flushes a little more of the file up to end, waiting for one step at most; false once all
+    // of it is on the medium.
+    bool flushStep(std::int64_t end);
     // The code of the first writeback that failed, 0 if none did.
     int firstFailure() const { return firstFailure_; }
 

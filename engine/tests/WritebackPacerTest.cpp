@@ -48,9 +48,8 @@ TEST(WritebackPacerTest, UnwrittenDataStaysUnderTheLagAndTheFlushGoesInSmallStep
     EXPECT_GT(file.onMedium, 0) << "the run must not leave it all to the flush";
 
     const std::int64_t end = 20 * MiB + 512;
-    int code = ResultCode::Success;
     int steps = 0;
-    while (pacer.flushStep(end, code)) {
+    while (pacer.flushStep(end)) {
         ++steps;
         ASSERT_LT(steps, 100);
     }
