@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,6 +86,18 @@ std::int64_t checkOneFileLog(const std::vector<std::string>& lines, const std::s
     return bytes;
 }
 
+// The start of a verdict line as a regular expression.
+std::string verdictStart(const std::string& word, const std::string& mountPath, char letter) {
+    std::string escaped;
+    for (char c : mountPath) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return word + " " + letter + ": \\(" + escaped + "\\): ";
+}
+
 struct ArgumentForm {
     const char* name;
     std::function<std::string(const std::string& mountPath, char letter)> make;
@@ -105,12 +118,16 @@ TEST_P(HealthyVolume, FillsItWithCheckedBlocksAndExitsZero) {
 
     CliProcess cli({GetParam().make(mount, letter)});
     ASSERT_EQ(cli.finish(), 0) << cli.err();
-    EXPECT_EQ(cli.err(), "") << "standard error is no terminal: errors only";
 
     const std::vector<std::string> files = entriesOf(mount);
     ASSERT_EQ(files.size(), 1U);
     EXPECT_THAT(files[0], testing::EndsWith(".XXX"));
     const std::int64_t bytes = checkOneFileLog(cli.outLines(), mount, files[0]);
+    EXPECT_THAT(cli.err(), testing::MatchesRegex(verdictStart("PASS", mount, letter) +
+                                                 IntToStrWithCommas(bytes) +
+                                                 " bytes tested and verified from the medium, 0 "
+                                                 "errors, [^\n]*\n"))
+        << "standard error is no terminal: the verdict line only";
     const std::vector<std::uint8_t> onDisk = contentsOf(mount + "/" + files[0]);
     EXPECT_EQ(static_cast<std::int64_t>(onDisk.size()), bytes);
     EXPECT_GT(bytes, 0);
@@ -160,10 +177,15 @@ TEST(EndToEnd, ReadOnlyVolumeCannotBeTestedAndNothingIsWritten) {
     if (!volume) {
         return;
     }
-    const CliResult run = runCli({volume->mountPath()});
+    const std::string& mount = volume->mountPath();
+    const CliResult run = runCli({mount});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "") << "no line of a log that the window would not hold either";
-    EXPECT_EQ(run.err, "orvalin-cli: File access denied.\n");
+    const std::string name = std::string{letterOf(mount), ':'} + " (" + mount + ")";
+    EXPECT_THAT(run.err, StartsWith("orvalin-cli: " + name +
+                                    ": File access denied. (Read-only file system: the drive "
+                                    "is write-protected or mounted read-only)\nNOT TESTED " +
+                                    name + ": a test file could not be created or closed; "));
     EXPECT_TRUE(entriesOf(volume->mountPath()).empty());
 }
 
@@ -173,7 +195,7 @@ TEST(EndToEnd, VersionAndHelpGoToStandardOutput) {
     EXPECT_EQ(version.out, "orvalin-cli " ORVALIN_VERSION "\n");
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_THAT(help.out, StartsWith("Usage: orvalin-cli DRIVE\n"));
+    EXPECT_THAT(help.out, StartsWith("Usage: orvalin-cli [--report FILE] [--force] DRIVE\n"));
     EXPECT_EQ(help.err, "");
 }
 
@@ -228,11 +250,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "unknown option '--fast'"},
         BadArguments{"NoDrive", [](const std::string&) { return std::vector<std::string>{}; },
                      "no drive given"},
-        BadArguments{"TwoDrives",
+        BadArguments{"TwoDrivesWithoutALogFolder",
                      [](const std::string& mount) {
                          return std::vector<std::string>{mount, mount};
                      },
-                     "one drive at a time"},
+                     "several drives need --log-dir"},
+        BadArguments{
+            "TheSameDriveTwice",
+            [](const std::string& mount) {
+                return std::vector<std::string>{"--log-dir", mount + "/sub", mount, mount + "/"};
+            },
+            "was given twice"},
+        BadArguments{"TheSystemsOwnDrive",
+                     [](const std::string& mount) {
+                         return std::vector<std::string>{"--log-dir", mount + "/sub", mount, "/"};
+                     },
+                     "C: (/): not tested, since it holds the system's root folder /"},
+        BadArguments{
+            "AReportThatCannotBeWritten",
+            [](const std::string& mount) {
+                return std::vector<std::string>{"--report", mount + "/sub/no/r.json", mount};
+            },
+            "cannot be written (No such file or directory)"},
         BadArguments{"ListAndADrive",
                      [](const std::string& mount) {
                          return std::vector<std::string>{"--list", mount};
@@ -279,7 +318,7 @@ TEST_P(StopSignals, EndTheRunWithItsClosingLinesAndAConsistentFile) {
         cli.signalUntilEnd(GetParam().repeatedSignal, 10s);
     }
     EXPECT_EQ(cli.finish(), GetParam().exitCode) << cli.err();
-    EXPECT_EQ(cli.err(), "");
+    EXPECT_THAT(cli.err(), testing::MatchesRegex("STOPPED [^\n]*\n"));
 
     const std::vector<std::string> files = entriesOf(mount);
     ASSERT_EQ(files.size(), 1U);
@@ -301,9 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"TerminateAfterInterrupt", SIGINT, SIGTERM, 130}),
     [](const testing::TestParamInfo<SignalCase>& param) { return param.param.name; });
 
-TEST(EndToEnd, ProgressGoesToATerminalAndLeavesTheLogClean) {
+TEST(EndToEnd, ProgressGoesToATerminalAndMakesWayForTheVerdict) {
     std::unique_ptr<ScratchVolume> volume;
-    mountTmpfs(volume, 8 * MiB);
+    mountTmpfs(volume, 64 * MiB);
     if (!volume) {
         return;
     }
@@ -313,13 +352,62 @@ TEST(EndToEnd, ProgressGoesToATerminalAndLeavesTheLogClean) {
 
     const std::vector<std::string> files = entriesOf(mount);
     ASSERT_EQ(files.size(), 1U);
-    const std::int64_t bytes = checkOneFileLog(cli.outLines(), mount, files[0]);
+    checkOneFileLog(cli.outLines(), mount, files[0]);
     const std::string& terminal = cli.err();
-    EXPECT_THAT(terminal, StartsWith("\rTesting block 0 | 0 B | -- MB/s | 0 bytes tested | "));
-    EXPECT_THAT(terminal, HasSubstr(" | " + IntToStrWithCommas(bytes) +
-                                    " bytes tested | 0 bytes free\x1b[K"));
-    EXPECT_THAT(terminal, testing::EndsWith("\x1b[K\r\n")) << "the line is left on its own";
+    const std::string name = std::string{letterOf(mount), ':'} + " (" + mount + ")";
+    EXPECT_THAT(terminal, StartsWith(name + " writing "));
+    EXPECT_THAT(terminal, testing::ContainsRegex(" writing [0-9]+% \\| [-0-9.,]+ MB/s \\| "
+                                                 "[^|]+ left \\| 0 errors\x1b\\[K"));
+    // The lines are taken off (back to the line start, cleared below) and the verdict follows;
+    // nothing is drawn after it.
+    const std::size_t verdict = terminal.rfind("\r\x1b[JPASS " + name + ": ");
+    ASSERT_NE(verdict, std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find('\x1b', verdict + 3), std::string::npos);
+    EXPECT_THAT(terminal, testing::EndsWith("\r\n"));
     EXPECT_THAT(terminal, testing::Not(HasSubstr("Finished Testing")));
+}
+
+TEST(EndToEnd, OtherFilesOnTheDriveAreNamedAndLeftAlone) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 4 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string& mount = volume->mountPath();
+    fs::create_directory(mount + "/photos");
+    std::ofstream(mount + "/photos/a.jpg") << std::string(1000, 'x');
+    std::ofstream(mount + "/notes.txt") << std::string(234, 'x');
+    std::ofstream(mount + "/1-02-03.XXX") << std::string(512, 'x');
+    const CliResult run = runCli({mount});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string name = std::string{letterOf(mount), ':'} + " (" + mount + ")";
+    EXPECT_THAT(run.err, StartsWith("orvalin-cli: warning: " + name +
+                                    " holds 2 files besides test files (1,234 bytes); they stay "
+                                    "as they are, and only the free space is tested\nPASS "));
+    EXPECT_EQ(contentsOf(mount + "/notes.txt").size(), 234U);
+}
+
+TEST(EndToEnd, TheHomeFoldersDriveNeedsForce) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 2 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string& mount = volume->mountPath();
+    fs::create_directory(mount + "/ann");
+    const std::string home = mount + "/ann";
+    const char* savedHome = std::getenv("HOME");
+    const std::string saved = savedHome != nullptr ? savedHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    const CliResult refused = runCli({mount});
+    const CliResult forced = runCli({"--force", mount});
+    ::setenv("HOME", saved.c_str(), 1);
+
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(refused.err, HasSubstr(": not tested, since it holds your home folder " + home));
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_THAT(forced.out, HasSubstr("Finished Testing"));
 }
 
 } // namespace
