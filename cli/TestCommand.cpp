@@ -183,6 +183,15 @@ int runTests(const CliArguments& arguments) {
     if (drives.empty() || (!arguments.force && refuseSystemDrives(drives))) {
         return ExitCode::CouldNotTest;
     }
+    std::vector<DriveSlot> slots;
+    for (const Drive* drive : drives) {
+        slots.push_back(
+            {drive, describe(*drive), nullptr, nullptr, std::make_unique<PosixFileService>(table)});
+    }
+    if (!openLogs(arguments.logDir, slots)) {
+        return ExitCode::CouldNotTest;
+    }
+    // Opened before the runs, so that a report that cannot be written stops them from starting.
     File report;
     if (!arguments.reportPath.empty()) {
         report.reset(std::fopen(arguments.reportPath.c_str(), "w"));
@@ -191,14 +200,6 @@ int runTests(const CliArguments& arguments) {
                     systemErrorText(errno) + ")");
             return ExitCode::CouldNotTest;
         }
-    }
-    std::vector<DriveSlot> slots;
-    for (const Drive* drive : drives) {
-        slots.push_back(
-            {drive, describe(*drive), nullptr, nullptr, std::make_unique<PosixFileService>(table)});
-    }
-    if (!openLogs(arguments.logDir, slots)) {
-        return ExitCode::CouldNotTest;
     }
     warnOfOtherFiles(slots);
 

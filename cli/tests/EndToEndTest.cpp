@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -408,6 +410,74 @@ TEST(EndToEnd, TheHomeFoldersDriveNeedsForce) {
     EXPECT_THAT(refused.err, HasSubstr(": not tested, since it holds your home folder " + home));
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_THAT(forced.out, HasSubstr("Finished Testing"));
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Three drives at once, one of them read-only: the other two are tested to their end, each
+// with its own log, and the exit status is the worst of the three.
+TEST(EndToEnd, SeveralDrivesRunAtOnceEachWithItsLogVerdictAndReport) {
+    std::unique_ptr<ScratchVolume> volumes[3];
+    mountTmpfs(volumes[0], 16 * MiB);
+    mountTmpfs(volumes[1], 8 * MiB);
+    mountTmpfs(volumes[2], 2 * MiB, true);
+    if (!volumes[0] || !volumes[1] || !volumes[2]) {
+        return;
+    }
+    const std::string logs = volumes[2]->mountPath() + "-logs";
+    const std::string report = logs + "/report.json";
+    std::vector<std::string> args{"--log-dir", logs, "--report", report};
+    std::vector<std::string> names;
+    for (const auto& volume : volumes) {
+        const std::string& mount = volume->mountPath();
+        args.push_back(mount);
+        names.push_back(std::string{letterOf(mount), ':'} + " (" + mount + ")");
+    }
+    const CliResult run = runCli(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.out, "") << "the logs go to their files";
+    const std::vector<std::string> err = [&run] {
+        std::vector<std::string> lines;
+        std::istringstream in(run.err);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }();
+    ASSERT_EQ(err.size(), 4U) << run.err;
+    EXPECT_THAT(err[0], StartsWith("PASS " + names[0] + ": 16,"));
+    EXPECT_THAT(err[1], StartsWith("PASS " + names[1] + ": 8,"));
+    EXPECT_THAT(err[2], StartsWith("orvalin-cli: " + names[2] + ": File access denied. (Read-"));
+    EXPECT_THAT(err[3], StartsWith("NOT TESTED " + names[2] + ": "));
+
+    std::ifstream reportFile(report);
+    const nlohmann::json parsed = nlohmann::json::parse(reportFile);
+    ASSERT_EQ(parsed.at("drives").size(), 3U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const nlohmann::json& drive = parsed.at("drives")[i];
+        const std::string letter = drive.at("drive").at("letter");
+        EXPECT_EQ(drive.at("drive").at("mountPath"), volumes[i]->mountPath());
+        const std::vector<std::string> log = linesOf(logs + "/" + letter + ".log");
+        if (i == 2) {
+            EXPECT_TRUE(log.empty());
+            EXPECT_EQ(drive.at("verdict"), "NOT TESTED");
+            continue;
+        }
+        const std::vector<std::string> files = entriesOf(volumes[i]->mountPath());
+        ASSERT_EQ(files.size(), 1U);
+        const std::int64_t bytes = checkOneFileLog(log, volumes[i]->mountPath(), files[0]);
+        EXPECT_EQ(drive.at("verdict"), "PASS");
+        EXPECT_EQ(drive.at("totals").at("bytesTested"), bytes);
+        EXPECT_EQ(drive.at("files")[0].at("path"), volumes[i]->mountPath() + "/" + files[0]);
+    }
+    fs::remove_all(logs);
 }
 
 } // namespace
