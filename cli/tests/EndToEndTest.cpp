@@ -356,13 +356,15 @@ TEST(EndToEnd, ProgressGoesToATerminalAndMakesWayForTheVerdict) {
     ASSERT_EQ(files.size(), 1U);
     checkOneFileLog(cli.outLines(), mount, files[0]);
     const std::string& terminal = cli.err();
-    const std::string name = std::string{letterOf(mount), ':'} + " (" + mount + ")";
-    EXPECT_THAT(terminal, StartsWith(name + " writing "));
+    // The letter is left out: another test's volume may move it during the run.
+    const std::string name = ": (" + mount + ")";
+    EXPECT_EQ(terminal.find(name + " writing "), 1U) << terminal;
     EXPECT_THAT(terminal, testing::ContainsRegex(" writing [0-9]+% \\| [-0-9.,]+ MB/s \\| "
                                                  "[^|]+ left \\| 0 errors\x1b\\[K"));
     // The lines are taken off (back to the line start, cleared below) and the verdict follows;
     // nothing is drawn after it.
-    const std::size_t verdict = terminal.rfind("\r\x1b[JPASS " + name + ": ");
+    const std::size_t verdict = terminal.rfind("\r\x1b[JPASS ");
+    EXPECT_EQ(terminal.find(name + ": ", verdict), verdict + 10);
     ASSERT_NE(verdict, std::string::npos) << terminal;
     EXPECT_EQ(terminal.find('\x1b', verdict + 3), std::string::npos);
     EXPECT_THAT(terminal, testing::EndsWith("\r\n"));
