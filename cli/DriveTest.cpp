@@ -41,6 +41,7 @@ void DriveTest::run() {
     facts.seconds = std::chrono::duration<double>(setup_.clock() - start).count();
     facts.writeSeconds = recorder_.writeSeconds();
     facts.readSeconds = recorder_.readSeconds();
+    ended_.store(true, std::memory_order_release);
 }
 
 std::vector<std::string> resultLines(const DriveResult& result, std::string_view driveName,

@@ -6,6 +6,7 @@
 #include "TextWindow.h"
 #include "Verdict.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,8 @@ public:
 
     const DriveTestSetup& setup() const { return setup_; }
     LiveFigures live() const { return recorder_.live(); }
+    // True once run() has returned; any thread may ask, and may then read the result.
+    bool ended() const { return ended_.load(std::memory_order_acquire); }
     // Once run() has returned:
     const RunRecorder& recorder() const { return recorder_; }
     const DriveResult& result() const { return result_; }
@@ -56,6 +59,7 @@ private:
     TextWindow window_;
     RunRecorder recorder_;
     DriveResult result_;
+    std::atomic<bool> ended_{false};
 };
 
 // What standard error gets after the run on the drive named driveName: why it could not test,

@@ -24,10 +24,15 @@ public:
         const auto now = RecentSpeed::Clock::now();
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < tests_.size(); ++i) {
-            const LiveFigures live = tests_[i]->live();
+            const DriveTest& test = *tests_[i];
+            if (test.ended()) {
+                lines.push_back(test.setup().name +
+                                " ended: " + std::string(verdictWord(test.verdict().kind)));
+                continue;
+            }
+            const LiveFigures live = test.live();
             speeds_[i].add(now, live.figures.bytesTested + live.figures.bytesVerified);
-            lines.push_back(
-                progressLine(tests_[i]->setup().name, live, speeds_[i].bytesPerSecond()));
+            lines.push_back(progressLine(test.setup().name, live, speeds_[i].bytesPerSecond()));
         }
         board_->draw(lines);
     }
