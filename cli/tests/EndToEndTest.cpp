@@ -482,4 +482,47 @@ TEST(EndToEnd, SeveralDrivesRunAtOnceEachWithItsLogVerdictAndReport) {
     fs::remove_all(logs);
 }
 
+TEST(EndToEnd, CtrlCStopsEveryDriveOfAParallelRunWithItsClosingLines) {
+    std::unique_ptr<ScratchVolume> volumes[3];
+    for (auto& volume : volumes) {
+        // Big enough that every run is still writing when the signal comes.
+        mountTmpfs(volume, 256 * MiB);
+        if (!volume) {
+            return;
+        }
+    }
+    const std::string logs = volumes[0]->mountPath() + "-logs";
+    std::vector<std::string> args{"--log-dir", logs};
+    for (const auto& volume : volumes) {
+        args.push_back(volume->mountPath());
+    }
+    CliProcess cli(args);
+    const auto testing = [&volumes] {
+        return std::all_of(std::begin(volumes), std::end(volumes), [](const auto& volume) {
+            return !entriesOf(volume->mountPath()).empty();
+        });
+    };
+    for (int wait = 0; wait < 1000 && !testing(); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    cli.signal(SIGINT);
+    EXPECT_EQ(cli.finish(), 130) << cli.err();
+    EXPECT_THAT(cli.err(), testing::MatchesRegex("(STOPPED [^\n]*\n){3}"));
+    for (const auto& volume : volumes) {
+        const std::vector<std::string> files = entriesOf(volume->mountPath());
+        ASSERT_EQ(files.size(), 1U);
+        const std::string path = volume->mountPath() + "/" + files[0];
+        std::vector<std::string> log;
+        for (const fs::directory_entry& entry : fs::directory_iterator(logs)) {
+            std::vector<std::string> lines = linesOf(entry.path());
+            if (!lines.empty() && lines[0] == "Testing \"" + path + "\"") {
+                log = std::move(lines);
+            }
+        }
+        const std::int64_t bytes = checkOneFileLog(log, volume->mountPath(), files[0]);
+        EXPECT_LT(bytes, 256 * MiB) << "the run was not stopped";
+    }
+    fs::remove_all(logs);
+}
+
 } // namespace
