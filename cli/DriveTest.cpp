@@ -33,7 +33,9 @@ void DriveTest::run() {
     const RunFigures& figures = recorder_.figures();
     facts.logLost = window_.logLost();
     facts.stopSignal = window_.pendingSignal();
-    facts.driveGone = figures.driveGone;
+    // Until the run itself tells, a drive that answered before the run and not after it is
+    // gone as well.
+    facts.driveGone = figures.driveGone || (result_.freeBefore >= 0 && result_.freeAfter < 0);
     facts.bytesFree = figures.bytesExpected >= 0 ? figures.bytesExpected : result_.freeBefore;
     facts.bytesTested = figures.bytesTested;
     facts.bytesVerified = figures.bytesVerified;

@@ -272,4 +272,22 @@ TEST(TextWindowLog, ALogThatCannotBeWrittenFailsAndStopsTheRun) {
     EXPECT_EQ(run.firstFile->cache.size(), 512U);
 }
 
+TEST(DriveGone, ADriveThatStopsAnsweringDuringTheRunEndsItWithExitTwo) {
+    FakeDevice* device = nullptr;
+    int passes = 0;
+    const TextRun run = textRun([&device](FakeDevice& fake, RunSettings&) { device = &fake; },
+                                [&device, &passes] {
+                                    if (++passes == 4) {
+                                        device->freeOverride =
+                                            -1; // its mount path no longer leads to it
+                                    }
+                                    return 0;
+                                });
+    EXPECT_EQ(run.exitCode, ExitCode::CouldNotTest);
+    ASSERT_EQ(run.errors.size(), 2U);
+    EXPECT_EQ(run.errors[0], "orvalin-cli: drive E: (/media/E) went away");
+    EXPECT_THAT(run.errors[1], StartsWith("NOT TESTED E: (/media/E): the drive went away; "));
+    EXPECT_THAT(run.out, testing::EndsWith("Finished Testing\n0 errors\n20,480 bytes tested\n"));
+}
+
 } // namespace
