@@ -127,7 +127,7 @@ bool openLogs(const std::string& folder, std::vector<DriveSlot>& slots) {
 
 DriveDescription describe(const Drive& drive) {
     return {drive.letter,     drive.mountPath, volumeLabelOf(drive.source),
-            drive.fileSystem, drive.source,    deviceIdentityOf(drive.deviceId)};
+            drive.fileSystem, drive.source,    deviceIdentityOf(drive.source, drive.deviceId)};
 }
 
 void warnOfOtherFiles(const std::vector<DriveSlot>& slots) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 namespace {
@@ -44,8 +45,11 @@ DeviceIdentity parseUdevEntry(std::string_view text) {
     return identity;
 }
 
-DeviceIdentity deviceIdentityOf(std::uint64_t deviceId) {
-    const auto id = static_cast<dev_t>(deviceId);
+DeviceIdentity deviceIdentityOf(const std::string& source, std::uint64_t mountDeviceId) {
+    struct stat status {};
+    const dev_t id = ::stat(source.c_str(), &status) == 0 && S_ISBLK(status.st_mode)
+                         ? status.st_rdev
+                         : static_cast<dev_t>(mountDeviceId);
     std::ifstream entry("/run/udev/data/b" + std::to_string(major(id)) + ":" +
                         std::to_string(minor(id)));
     if (!entry) {
