@@ -4,6 +4,7 @@
 #include "IoException.h"
 #include "TestRunner.h"
 
+#include <exception>
 #include <utility>
 
 DriveTest::DriveTest(DriveTestSetup setup)
@@ -25,6 +26,10 @@ void DriveTest::run() {
     } catch (const IoException& error) {
         result_.facts.abandoned = true;
         result_.failureCode = error.code();
+    } catch (const std::exception& error) {
+        // On a thread of its own, anything left uncaught would end every drive's run at once.
+        result_.facts.abandoned = true;
+        result_.failure = errorMessageText(error.what());
     }
 
     result_.ended = std::chrono::system_clock::now();
@@ -50,7 +55,9 @@ std::vector<std::string> resultLines(const DriveResult& result, std::string_view
                                      const std::function<int(int code)>& systemErrorOf) {
     const std::string name(driveName);
     std::vector<std::string> lines;
-    if (result.facts.abandoned) {
+    if (!result.failure.empty()) {
+        lines.push_back("orvalin-cli: " + name + ": " + result.failure);
+    } else if (result.facts.abandoned) {
         lines.push_back("orvalin-cli: " + failureMessage(name, result.failureCode,
                                                          systemErrorOf(result.failureCode)));
     } else if (result.facts.logLost) {

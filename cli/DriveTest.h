@@ -27,6 +27,7 @@ struct DriveTestSetup {
 struct DriveResult {
     RunFacts facts;
     int failureCode = 0; // the result code when a test file could not be created or closed
+    std::string failure; // what another failure that ended the run said; empty for none
     std::int64_t sizeBytes = -1;
     std::int64_t freeBefore = -1;
     std::int64_t freeAfter = -1;

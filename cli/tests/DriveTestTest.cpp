@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,25 @@ TEST(DriveGone, ADriveThatStopsAnsweringDuringTheRunEndsItWithExitTwo) {
     EXPECT_EQ(run.errors[0], "orvalin-cli: drive E: (/media/E) went away");
     EXPECT_THAT(run.errors[1], StartsWith("NOT TESTED E: (/media/E): the drive went away; "));
     EXPECT_THAT(run.out, testing::EndsWith("Finished Testing\n0 errors\n20,480 bytes tested\n"));
+}
+
+TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
+    FakeDevice device(Capacity);
+    File out(std::tmpfile());
+    DriveTestSetup setup;
+    setup.letter = 'E';
+    setup.name = Name;
+    setup.files = &device;
+    setup.window = {.drive = 'E', .log = out.get()};
+    setup.timeText = []() -> std::string { throw std::runtime_error("no time of day"); };
+    DriveTest test(std::move(setup));
+    test.run();
+    EXPECT_TRUE(test.ended());
+    EXPECT_EQ(test.verdict().exitCode, ExitCode::CouldNotTest);
+    EXPECT_THAT(resultLines(test.result(), Name, errnoOfResultCode),
+                ElementsAre("orvalin-cli: E: (/media/E): no time of day.",
+                            StartsWith("NOT TESTED E: (/media/E): a test file could not be "
+                                       "created or closed; ")));
 }
 
 } // namespace
