@@ -5,14 +5,19 @@
 
 enum class CliAction { Test, List, Help, Version };
 
-// What the command line asks for. drive is the drive as given (a letter or a mount path) and is
-// set for Test only. error is one line for the user when the command line cannot be used.
+// What the command line asks for. drives are the drives as given (letters or mount paths), set
+// for Test only. error is one line for the user when the command line cannot be used.
 struct CliArguments {
     CliAction action = CliAction::Test;
-    std::string drive;
+    std::vector<std::string> drives;
+    std::string logDir;     // --log-dir: each drive's log goes to a file there
+    std::string reportPath; // --report: where the JSON report goes
+    bool force = false;     // --force: the system's own drives may be tested
     std::string error;
 };
 
-// Reads the arguments that follow the program name. Exactly one of a drive, --list, --help (-h)
-// or --version is accepted; "--" makes every later argument a drive, even one starting with '-'.
+// Reads the arguments that follow the program name: one or more drives (several only with
+// --log-dir, since standard output holds one log), or exactly one of --list, --help (-h) and
+// --version. --log-dir and --report take a value, as the next argument or after "=". "--" makes
+// every later argument a drive, even one starting with '-'.
 CliArguments parseArguments(const std::vector<std::string>& args);

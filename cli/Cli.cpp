@@ -1,20 +1,12 @@
 #include "Cli.h"
 
 #include "Arguments.h"
-#include "DriveArgument.h"
 #include "DriveList.h"
-#include "ExitCode.h"
-#include "LocaleTime.h"
 #include "PosixFileService.h"
-#include "StopSignals.h"
-#include "TerminalProgress.h"
 #include "TestCommand.h"
-#include "TestFileName.h"
-#include "TestRunner.h"
-#include "TextWindow.h"
+#include "Verdict.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -33,33 +25,9 @@ int listDrives() {
     return ExitCode::NoErrors;
 }
 
-int testDrive(const std::string& driveArgument) {
-    const DriveTable table = DriveTable::readSystem();
-    const DriveChoice choice = chooseDrive(table, driveArgument);
-    if (choice.drive == nullptr) {
-        std::fprintf(stderr, "orvalin-cli: %s (see orvalin-cli --list)\n", choice.error.c_str());
-        return ExitCode::CouldNotTest;
-    }
-    const char letter = choice.drive->letter;
-    PosixFileService files(table);
-    const TimeFormat format = composeTimeFormat(readLocaleTimeSettings());
-    const std::unique_ptr<ProgressDisplay> progress = TerminalProgress::onStandardErrorIfTerminal();
-
-    installStopSignals();
-    TextWindow window(
-        {.drive = letter,
-         .log = stdout,
-         .progress = progress.get(),
-         .logOnProgressTerminal = TerminalProgress::standardOutputIsTerminal(),
-         .pendingSignal = receivedStopSignal,
-         .freeSpace = [&files, letter] { return files.DiskFree(driveNumber(letter)); }});
-    TestRunner runner(window, files,
-                      [format] { return formatTimeOfDay(format, currentTimeOfDay()); });
-    return runTest(runner, window, files, stderr);
-}
-
 std::string helpText() {
-    return "Usage: orvalin-cli DRIVE\n"
+    return "Usage: orvalin-cli [--report FILE] [--force] DRIVE\n"
+           "       orvalin-cli --log-dir DIR [--report FILE] [--force] DRIVE...\n"
            "       orvalin-cli --list | --help | --version\n"
            "\n"
            "Fills the free space of DRIVE with test files of 512-byte blocks, writes every\n"
@@ -68,15 +36,22 @@ std::string helpText() {
            "The test files stay on the drive for you to remove.\n"
            "DRIVE is a drive letter (E or E:) from --list, or the mount path of a drive.\n"
            "\n"
-           "  --list     show the drives: letter, name, mount path, size and free bytes\n"
-           "  --help     show this help\n"
-           "  --version  show the version\n"
+           "  --log-dir DIR  test every DRIVE given at once, each drive's log in\n"
+           "                 DIR/<label or letter>.log\n"
+           "  --report FILE  write a JSON report of the run(s) to FILE at the end\n"
+           "  --force        test a drive that holds / or your home folder too\n"
+           "  --list         show the drives: letter, name, mount path, size and free bytes\n"
+           "  --help         show this help\n"
+           "  --version      show the version\n"
            "\n"
-           "On a terminal, standard error shows a progress line. Ctrl-C or SIGTERM stops\n"
-           "the test at its next block; the closing lines are still printed.\n"
+           "Standard error gets the messages and, once a drive's run has ended, its verdict:\n"
+           "PASS, FAIL, STOPPED or NOT TESTED and what it rests on. On a terminal it also\n"
+           "shows a progress line per drive. Ctrl-C or SIGTERM stops every test at its next\n"
+           "block; the closing lines are still printed.\n"
            "\n"
-           "Exit status: 0 no errors found, 1 errors found, 2 could not test,\n"
-           "130 stopped by Ctrl-C (SIGINT), 143 stopped by SIGTERM.\n";
+           "Exit status: 0 no errors found, 1 errors found, 2 could not test (or nothing\n"
+           "was tested, or the drive went away), 130 stopped by Ctrl-C (SIGINT), 143\n"
+           "stopped by SIGTERM; with several drives, the worst of them.\n";
 }
 
 } // namespace
@@ -98,5 +73,5 @@ int runCli(const std::vector<std::string>& args) {
     case CliAction::Test:
         break;
     }
-    return testDrive(arguments.drive);
+    return runTests(arguments);
 }

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <cstdint>
+#include "RunRecorder.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
-struct ProgressFigures {
-    std::string_view status1;
-    std::string_view status2;
-    std::optional<std::int64_t> bytesPerSecond;
-    std::int64_t bytesTested = 0;
-    std::int64_t freeBytes = 0; // -1 when the query fails, shown as such
-};
+// Seconds the run still needs for the rest of its expected bytes, writing and reading back at
+// its average speeds so far; nullopt until it has written for a second.
+std::optional<double> secondsLeft(const LiveFigures& live);
 
-// One line such as "Testing block 12,345 | 6 MB | 45.3 MB/s | 6,320,640 bytes tested |
-// 1,234,567 bytes free". MB is 1,048,576 bytes, as in the position; the speed is "--" while it
-// is not known. Empty status texts are left out. Independent of the locale.
-std::string progressLine(const ProgressFigures& figures);
+// One line such as "E: (/media/ann/STICK) writing 45% | 12.3 MB/s | 3 min 20 s left | 0 errors":
+// the phase, the percent of the expected bytes the phase has gone through, the speed over the
+// last seconds, the time left and the error lines so far. Unknown figures show as "--".
+std::string progressLine(std::string_view driveName, const LiveFigures& live,
+                         std::optional<double> recentSpeed);

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "FileService.h"
-#include "TestRunner.h"
-#include "TextWindow.h"
+#include "Arguments.h"
 
-#include <cstdio>
-
-// Runs one test on the window's drive and gives the program's exit code (ExitCode.h). Why a run
-// could not test goes to errors, one line each, after the progress line has been left.
-int runTest(TestRunner& runner, TextWindow& window, FileService& files, std::FILE* errors);
+// Tests the drives the arguments name, in parallel when there are several, and gives the
+// program's exit code: the worst of the drives' (Verdict.h). Logs go to standard output or to
+// the log folder; messages, progress and verdicts to standard error.
+int runTests(const CliArguments& arguments);

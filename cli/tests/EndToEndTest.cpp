@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -85,6 +88,18 @@ std::int64_t checkOneFileLog(const std::vector<std::string>& lines, const std::s
     return bytes;
 }
 
+// The start of a verdict line as a regular expression.
+std::string verdictStart(const std::string& word, const std::string& mountPath, char letter) {
+    std::string escaped;
+    for (char c : mountPath) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return word + " " + letter + ": \\(" + escaped + "\\): ";
+}
+
 struct ArgumentForm {
     const char* name;
     std::function<std::string(const std::string& mountPath, char letter)> make;
@@ -105,12 +120,16 @@ TEST_P(HealthyVolume, FillsItWithCheckedBlocksAndExitsZero) {
 
     CliProcess cli({GetParam().make(mount, letter)});
     ASSERT_EQ(cli.finish(), 0) << cli.err();
-    EXPECT_EQ(cli.err(), "") << "standard error is no terminal: errors only";
 
     const std::vector<std::string> files = entriesOf(mount);
     ASSERT_EQ(files.size(), 1U);
     EXPECT_THAT(files[0], testing::EndsWith(".XXX"));
     const std::int64_t bytes = checkOneFileLog(cli.outLines(), mount, files[0]);
+    EXPECT_THAT(cli.err(), testing::MatchesRegex(verdictStart("PASS", mount, letter) +
+                                                 IntToStrWithCommas(bytes) +
+                                                 " bytes tested and verified from the medium, 0 "
+                                                 "errors, [^\n]*\n"))
+        << "standard error is no terminal: the verdict line only";
     const std::vector<std::uint8_t> onDisk = contentsOf(mount + "/" + files[0]);
     EXPECT_EQ(static_cast<std::int64_t>(onDisk.size()), bytes);
     EXPECT_GT(bytes, 0);
@@ -160,10 +179,15 @@ TEST(EndToEnd, ReadOnlyVolumeCannotBeTestedAndNothingIsWritten) {
     if (!volume) {
         return;
     }
-    const CliResult run = runCli({volume->mountPath()});
+    const std::string& mount = volume->mountPath();
+    const CliResult run = runCli({mount});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "") << "no line of a log that the window would not hold either";
-    EXPECT_EQ(run.err, "orvalin-cli: File access denied.\n");
+    const std::string name = std::string{letterOf(mount), ':'} + " (" + mount + ")";
+    EXPECT_THAT(run.err, StartsWith("orvalin-cli: " + name +
+                                    ": File access denied. (Read-only file system: the drive "
+                                    "is write-protected or mounted read-only)\nNOT TESTED " +
+                                    name + ": a test file could not be created or closed; "));
     EXPECT_TRUE(entriesOf(volume->mountPath()).empty());
 }
 
@@ -173,7 +197,7 @@ TEST(EndToEnd, VersionAndHelpGoToStandardOutput) {
     EXPECT_EQ(version.out, "orvalin-cli " ORVALIN_VERSION "\n");
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_THAT(help.out, StartsWith("Usage: orvalin-cli DRIVE\n"));
+    EXPECT_THAT(help.out, StartsWith("Usage: orvalin-cli [--report FILE] [--force] DRIVE\n"));
     EXPECT_EQ(help.err, "");
 }
 
@@ -228,11 +252,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "unknown option '--fast'"},
         BadArguments{"NoDrive", [](const std::string&) { return std::vector<std::string>{}; },
                      "no drive given"},
-        BadArguments{"TwoDrives",
+        BadArguments{"TwoDrivesWithoutALogFolder",
                      [](const std::string& mount) {
                          return std::vector<std::string>{mount, mount};
                      },
-                     "one drive at a time"},
+                     "several drives need --log-dir"},
+        BadArguments{
+            "TheSameDriveTwice",
+            [](const std::string& mount) {
+                return std::vector<std::string>{"--log-dir", mount + "/sub", mount, mount + "/"};
+            },
+            "was given twice"},
+        BadArguments{"TheSystemsOwnDrive",
+                     [](const std::string& mount) {
+                         return std::vector<std::string>{"--log-dir", mount + "/sub", mount, "/"};
+                     },
+                     "C: (/): not tested, since it holds the system's root folder /"},
+        BadArguments{
+            "AReportThatCannotBeWritten",
+            [](const std::string& mount) {
+                return std::vector<std::string>{"--report", mount + "/sub/no/r.json", mount};
+            },
+            "cannot be written (No such file or directory)"},
         BadArguments{"ListAndADrive",
                      [](const std::string& mount) {
                          return std::vector<std::string>{"--list", mount};
@@ -279,7 +320,7 @@ TEST_P(StopSignals, EndTheRunWithItsClosingLinesAndAConsistentFile) {
         cli.signalUntilEnd(GetParam().repeatedSignal, 10s);
     }
     EXPECT_EQ(cli.finish(), GetParam().exitCode) << cli.err();
-    EXPECT_EQ(cli.err(), "");
+    EXPECT_THAT(cli.err(), testing::MatchesRegex("STOPPED [^\n]*\n"));
 
     const std::vector<std::string> files = entriesOf(mount);
     ASSERT_EQ(files.size(), 1U);
@@ -301,9 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"TerminateAfterInterrupt", SIGINT, SIGTERM, 130}),
     [](const testing::TestParamInfo<SignalCase>& param) { return param.param.name; });
 
-TEST(EndToEnd, ProgressGoesToATerminalAndLeavesTheLogClean) {
+TEST(EndToEnd, ProgressGoesToATerminalAndMakesWayForTheVerdict) {
     std::unique_ptr<ScratchVolume> volume;
-    mountTmpfs(volume, 8 * MiB);
+    mountTmpfs(volume, 64 * MiB);
     if (!volume) {
         return;
     }
@@ -313,13 +354,175 @@ TEST(EndToEnd, ProgressGoesToATerminalAndLeavesTheLogClean) {
 
     const std::vector<std::string> files = entriesOf(mount);
     ASSERT_EQ(files.size(), 1U);
-    const std::int64_t bytes = checkOneFileLog(cli.outLines(), mount, files[0]);
+    checkOneFileLog(cli.outLines(), mount, files[0]);
     const std::string& terminal = cli.err();
-    EXPECT_THAT(terminal, StartsWith("\rTesting block 0 | 0 B | -- MB/s | 0 bytes tested | "));
-    EXPECT_THAT(terminal, HasSubstr(" | " + IntToStrWithCommas(bytes) +
-                                    " bytes tested | 0 bytes free\x1b[K"));
-    EXPECT_THAT(terminal, testing::EndsWith("\x1b[K\r\n")) << "the line is left on its own";
+    // The letter is left out: another test's volume may move it during the run.
+    const std::string name = ": (" + mount + ")";
+    EXPECT_EQ(terminal.find(name + " writing "), 1U) << terminal;
+    EXPECT_THAT(terminal, testing::ContainsRegex(" writing [0-9]+% \\| [-0-9.,]+ MB/s \\| "
+                                                 "[^|]+ left \\| 0 errors\x1b\\[K"));
+    // The lines are taken off (back to the line start, cleared below) and the verdict follows;
+    // nothing is drawn after it.
+    const std::size_t verdict = terminal.rfind("\r\x1b[JPASS ");
+    EXPECT_EQ(terminal.find(name + ": ", verdict), verdict + 10);
+    ASSERT_NE(verdict, std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find('\x1b', verdict + 3), std::string::npos);
+    EXPECT_THAT(terminal, testing::EndsWith("\r\n"));
     EXPECT_THAT(terminal, testing::Not(HasSubstr("Finished Testing")));
+}
+
+TEST(EndToEnd, OtherFilesOnTheDriveAreNamedAndLeftAlone) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 4 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string& mount = volume->mountPath();
+    fs::create_directory(mount + "/photos");
+    std::ofstream(mount + "/photos/a.jpg") << std::string(1000, 'x');
+    std::ofstream(mount + "/notes.txt") << std::string(234, 'x');
+    std::ofstream(mount + "/1-02-03.XXX") << std::string(512, 'x');
+    const CliResult run = runCli({mount});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string name = std::string{letterOf(mount), ':'} + " (" + mount + ")";
+    EXPECT_THAT(run.err, StartsWith("orvalin-cli: warning: " + name +
+                                    " holds 2 files besides test files (1,234 bytes); they stay "
+                                    "as they are, and only the free space is tested\nPASS "));
+    EXPECT_EQ(contentsOf(mount + "/notes.txt").size(), 234U);
+}
+
+TEST(EndToEnd, TheHomeFoldersDriveNeedsForce) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 2 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string& mount = volume->mountPath();
+    fs::create_directory(mount + "/ann");
+    const std::string home = mount + "/ann";
+    const char* savedHome = std::getenv("HOME");
+    const std::string saved = savedHome != nullptr ? savedHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    const CliResult refused = runCli({mount});
+    const CliResult forced = runCli({"--force", mount});
+    ::setenv("HOME", saved.c_str(), 1);
+
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(refused.err, HasSubstr(": not tested, since it holds your home folder " + home));
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_THAT(forced.out, HasSubstr("Finished Testing"));
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Three drives at once, one of them read-only: the other two are tested to their end, each
+// with its own log, and the exit status is the worst of the three.
+TEST(EndToEnd, SeveralDrivesRunAtOnceEachWithItsLogVerdictAndReport) {
+    std::unique_ptr<ScratchVolume> volumes[3];
+    mountTmpfs(volumes[0], 16 * MiB);
+    mountTmpfs(volumes[1], 8 * MiB);
+    mountTmpfs(volumes[2], 2 * MiB, true);
+    if (!volumes[0] || !volumes[1] || !volumes[2]) {
+        return;
+    }
+    const std::string logs = volumes[2]->mountPath() + "-logs";
+    const std::string report = logs + "/report.json";
+    std::vector<std::string> args{"--log-dir", logs, "--report", report};
+    std::vector<std::string> names;
+    for (const auto& volume : volumes) {
+        const std::string& mount = volume->mountPath();
+        args.push_back(mount);
+        names.push_back(std::string{letterOf(mount), ':'} + " (" + mount + ")");
+    }
+    const CliResult run = runCli(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.out, "") << "the logs go to their files";
+    const std::vector<std::string> err = [&run] {
+        std::vector<std::string> lines;
+        std::istringstream in(run.err);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }();
+    ASSERT_EQ(err.size(), 4U) << run.err;
+    EXPECT_THAT(err[0], StartsWith("PASS " + names[0] + ": 16,"));
+    EXPECT_THAT(err[1], StartsWith("PASS " + names[1] + ": 8,"));
+    EXPECT_THAT(err[2], StartsWith("orvalin-cli: " + names[2] + ": File access denied. (Read-"));
+    EXPECT_THAT(err[3], StartsWith("NOT TESTED " + names[2] + ": "));
+
+    std::ifstream reportFile(report);
+    const nlohmann::json parsed = nlohmann::json::parse(reportFile);
+    ASSERT_EQ(parsed.at("drives").size(), 3U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const nlohmann::json& drive = parsed.at("drives")[i];
+        const std::string letter = drive.at("drive").at("letter");
+        EXPECT_EQ(drive.at("drive").at("mountPath"), volumes[i]->mountPath());
+        const std::vector<std::string> log = linesOf(logs + "/" + letter + ".log");
+        if (i == 2) {
+            EXPECT_TRUE(log.empty());
+            EXPECT_EQ(drive.at("verdict"), "NOT TESTED");
+            continue;
+        }
+        const std::vector<std::string> files = entriesOf(volumes[i]->mountPath());
+        ASSERT_EQ(files.size(), 1U);
+        const std::int64_t bytes = checkOneFileLog(log, volumes[i]->mountPath(), files[0]);
+        EXPECT_EQ(drive.at("verdict"), "PASS");
+        EXPECT_EQ(drive.at("totals").at("bytesTested"), bytes);
+        EXPECT_EQ(drive.at("files")[0].at("path"), volumes[i]->mountPath() + "/" + files[0]);
+    }
+    fs::remove_all(logs);
+}
+
+TEST(EndToEnd, CtrlCStopsEveryDriveOfAParallelRunWithItsClosingLines) {
+    std::unique_ptr<ScratchVolume> volumes[3];
+    for (auto& volume : volumes) {
+        // Big enough that every run is still writing when the signal comes.
+        mountTmpfs(volume, 256 * MiB);
+        if (!volume) {
+            return;
+        }
+    }
+    const std::string logs = volumes[0]->mountPath() + "-logs";
+    std::vector<std::string> args{"--log-dir", logs};
+    for (const auto& volume : volumes) {
+        args.push_back(volume->mountPath());
+    }
+    CliProcess cli(args);
+    const auto testing = [&volumes] {
+        return std::all_of(std::begin(volumes), std::end(volumes), [](const auto& volume) {
+            return !entriesOf(volume->mountPath()).empty();
+        });
+    };
+    for (int wait = 0; wait < 1000 && !testing(); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    cli.signal(SIGINT);
+    EXPECT_EQ(cli.finish(), 130) << cli.err();
+    EXPECT_THAT(cli.err(), testing::MatchesRegex("(STOPPED [^\n]*\n){3}"));
+    for (const auto& volume : volumes) {
+        const std::vector<std::string> files = entriesOf(volume->mountPath());
+        ASSERT_EQ(files.size(), 1U);
+        const std::string path = volume->mountPath() + "/" + files[0];
+        std::vector<std::string> log;
+        for (const fs::directory_entry& entry : fs::directory_iterator(logs)) {
+            std::vector<std::string> lines = linesOf(entry.path());
+            if (!lines.empty() && lines[0] == "Testing \"" + path + "\"") {
+                log = std::move(lines);
+            }
+        }
+        const std::int64_t bytes = checkOneFileLog(log, volume->mountPath(), files[0]);
+        EXPECT_LT(bytes, 256 * MiB) << "the run was not stopped";
+    }
+    fs::remove_all(logs);
 }
 
 } // namespace

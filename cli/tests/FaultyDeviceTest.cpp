@@ -30,7 +30,6 @@ TEST(FaultyDevice, LostWritesAreReportedAndTheExitCodeSaysSo) {
     });
     CliProcess cli({volume.mountPath()});
     EXPECT_EQ(cli.finish(std::chrono::seconds(120)), 1) << cli.err();
-    EXPECT_EQ(cli.err(), "");
 
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(volume.mountPath())) {
@@ -56,6 +55,9 @@ TEST(FaultyDevice, LostWritesAreReportedAndTheExitCodeSaysSo) {
         expected.push_back(line);
     }
     EXPECT_THAT(cli.outLines(), ElementsAreArray(expected));
+    EXPECT_THAT(cli.err(), testing::StartsWith("FAIL "));
+    EXPECT_THAT(cli.err(), testing::HasSubstr(" bytes tested and verified from the medium, " +
+                                              std::to_string(lost.size()) + " errors, "));
 }
 
 } // namespace

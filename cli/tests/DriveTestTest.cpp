@@ -1,29 +1,31 @@
-#include "TextWindow.h"
-#include "ExitCode.h"
+#include "DriveTest.h"
 #include "FakeDevice.h"
 #include "IoException.h"
 #include "RecordingWindow.h"
 #include "ResultCodes.h"
-#include "TestCommand.h"
+#include "SystemErrors.h"
 #include "TestRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-using testing::ElementsAreArray;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 constexpr std::int64_t Capacity = 40 * 512;
 constexpr const char* FirstFile = "/media/E/3-04-05_PM.XXX";
+constexpr const char* Name = "E: (/media/E)";
 
 std::string fixedTime() {
     return "3:04:05 PM";
@@ -75,29 +77,42 @@ std::vector<std::string> windowLog(const DeviceSetup& setup,
 
 struct TextRun {
     std::string out;
-    std::string errors;
+    std::vector<std::string> errors; // standard error's lines
     int exitCode = -1;
     std::shared_ptr<FakeDevice::File> firstFile;
+    std::unique_ptr<FakeDevice> device;
+    std::unique_ptr<DriveTest> test;
 };
+
+// A clock that moves a millisecond at every look, so that runs take the same time every time.
+std::function<RunRecorder::Clock::time_point()> steppingClock() {
+    auto now = std::make_shared<RunRecorder::Clock::time_point>();
+    return [now] { return *now += std::chrono::milliseconds(1); };
+}
 
 TextRun textRun(
     const DeviceSetup& setup, std::function<int()> pendingSignal = [] { return 0; },
     std::FILE* log = nullptr) {
-    FakeDevice device(Capacity);
-    File out(std::tmpfile());
-    File errors(std::tmpfile());
-    TextWindow window({.drive = 'E',
-                       .log = log != nullptr ? log : out.get(),
-                       .pendingSignal = std::move(pendingSignal),
-                       .freeSpace = [&device] { return device.DiskFree(5); }});
-    TestRunner runner(window, device, fixedTime);
-    setup(device, runner.settings());
     TextRun run;
-    run.exitCode = runTest(runner, window, device, errors.get());
+    run.device = std::make_unique<FakeDevice>(Capacity);
+    File out(std::tmpfile());
+    DriveTestSetup driveSetup;
+    driveSetup.letter = 'E';
+    driveSetup.name = Name;
+    driveSetup.files = run.device.get();
+    driveSetup.window = {.drive = 'E',
+                         .log = log != nullptr ? log : out.get(),
+                         .pendingSignal = std::move(pendingSignal)};
+    driveSetup.timeText = fixedTime;
+    driveSetup.clock = steppingClock();
+    setup(*run.device, driveSetup.settings);
+    run.test = std::make_unique<DriveTest>(std::move(driveSetup));
+    run.test->run();
+    run.exitCode = run.test->verdict().exitCode;
     run.out = contents(out.get());
-    run.errors = contents(errors.get());
-    if (device.files.contains(FirstFile)) {
-        run.firstFile = device.files.at(FirstFile);
+    run.errors = resultLines(run.test->result(), Name, errnoOfResultCode);
+    if (run.device->files.contains(FirstFile)) {
+        run.firstFile = run.device->files.at(FirstFile);
     }
     return run;
 }
@@ -106,73 +121,94 @@ struct RunCase {
     const char* name;
     DeviceSetup setup;
     int exitCode;
-    std::string errors;
+    std::string message; // the line before the verdict; empty for none
+    std::string verdictStart;
     friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SameRunAsTheWindow : public testing::TestWithParam<RunCase> {};
 
-TEST_P(SameRunAsTheWindow, PrintsExactlyTheWindowsLogAndExitsWithItsVerdict) {
+TEST_P(SameRunAsTheWindow, PrintsExactlyTheWindowsLogAndEndsWithItsVerdict) {
     const std::vector<std::string> expected = windowLog(GetParam().setup);
     const TextRun run = textRun(GetParam().setup);
     EXPECT_EQ(run.out, asText(expected));
     EXPECT_EQ(run.exitCode, GetParam().exitCode);
-    EXPECT_EQ(run.errors, GetParam().errors);
+    ASSERT_FALSE(run.errors.empty());
+    if (GetParam().message.empty()) {
+        EXPECT_EQ(run.errors.size(), 1U);
+    } else {
+        ASSERT_EQ(run.errors.size(), 2U);
+        EXPECT_EQ(run.errors.front(), GetParam().message);
+    }
+    EXPECT_THAT(run.errors.back(), StartsWith(GetParam().verdictStart));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SameRunAsTheWindow,
     testing::Values(
-        RunCase{"Healthy", [](FakeDevice&, RunSettings&) {}, ExitCode::NoErrors, ""},
+        RunCase{"Healthy", [](FakeDevice&, RunSettings&) {}, ExitCode::NoErrors, "",
+                "PASS E: (/media/E): 20,480 bytes tested and verified from the medium, 0 errors"},
         RunCase{"SeveralFiles",
                 [](FakeDevice& device, RunSettings& settings) {
                     settings.maxBlocksPerFile = 4;
                     device.capacity = 11 * 512;
                 },
-                ExitCode::NoErrors, ""},
+                ExitCode::NoErrors, "",
+                "PASS E: (/media/E): 5,632 bytes tested and verified from the medium"},
         RunCase{"NothingFree", [](FakeDevice& device, RunSettings&) { device.freeOverride = 1024; },
-                ExitCode::NoErrors, ""},
+                ExitCode::CouldNotTest, "",
+                "NOT TESTED E: (/media/E): nothing could be tested: 1,024 bytes free; empty the "
+                "drive first; 0 bytes tested"},
         RunCase{
             "WriteFails",
             [](FakeDevice& device, RunSettings&) {
                 device.faults.push_back({FakeDevice::Op::Write, 3, ResultCode::DeviceIoError, 0});
             },
-            ExitCode::ErrorsFound, ""},
+            ExitCode::ErrorsFound, "", "FAIL E: (/media/E): 20,480 bytes tested and verified"},
         RunCase{"IoErrorWithoutAMismatch",
                 [](FakeDevice& device, RunSettings&) {
                     // Every block compares well; only an I/O error line tells of the fault.
                     device.dropCacheCode = ResultCode::DeviceIoError;
                 },
-                ExitCode::ErrorsFound, ""},
+                ExitCode::ErrorsFound, "", "FAIL "},
         RunCase{"ShortRead",
                 [](FakeDevice& device, RunSettings&) {
                     device.faults.push_back({FakeDevice::Op::Read, 1, ResultCode::ShortRead, 0});
                 },
-                ExitCode::ErrorsFound, ""},
+                ExitCode::ErrorsFound, "", "FAIL "},
         RunCase{"MediumLosesAWrite",
                 [](FakeDevice& device, RunSettings&) { device.mediumLosesWrites.insert(5); },
-                ExitCode::ErrorsFound, ""},
+                ExitCode::ErrorsFound, "", "FAIL "},
         RunCase{"MediumCannotGiveABlockBack",
                 [](FakeDevice& device, RunSettings&) { device.mediumReadFails.insert(6); },
-                ExitCode::ErrorsFound, ""},
+                ExitCode::ErrorsFound, "", "FAIL "},
         RunCase{
             "CreateDenied",
             [](FakeDevice& device, RunSettings&) { device.createCode = ResultCode::AccessDenied; },
-            ExitCode::CouldNotTest, "orvalin-cli: File access denied.\n"},
+            ExitCode::CouldNotTest,
+            "orvalin-cli: E: (/media/E): File access denied. (Permission denied: the drive "
+            "belongs to another user)",
+            "NOT TESTED E: (/media/E): a test file could not be created or closed; 0 bytes"},
         RunCase{
             "CloseFails",
             [](FakeDevice& device, RunSettings&) { device.closeCode = ResultCode::DeviceIoError; },
-            ExitCode::CouldNotTest, "orvalin-cli: I/O error 1117.\n"},
+            ExitCode::CouldNotTest,
+            "orvalin-cli: E: (/media/E): I/O error 1117. (Input/output error: the drive is "
+            "failing or its connection is loose)",
+            "NOT TESTED "},
         RunCase{"CloseFailsAfterErrors",
                 [](FakeDevice& device, RunSettings&) {
                     device.faults.push_back({FakeDevice::Op::Read, 2, ResultCode::ShortRead, 0});
                     device.closeCode = ResultCode::NotReady;
                 },
-                ExitCode::CouldNotTest, "orvalin-cli: I/O error 21.\n"},
+                ExitCode::CouldNotTest,
+                "orvalin-cli: E: (/media/E): I/O error 21. (No such device: the drive was pulled "
+                "out or its driver stopped)",
+                "NOT TESTED "},
         RunCase{"DriveCannotBeReached",
                 [](FakeDevice& device, RunSettings&) { device.freeOverride = -1; },
-                ExitCode::CouldNotTest,
-                "orvalin-cli: drive E: cannot be reached; its free space was not tested\n"}),
+                ExitCode::CouldNotTest, "",
+                "NOT TESTED E: (/media/E): the drive's free space could not be read"}),
     [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 
 struct SignalCase {
@@ -199,7 +235,11 @@ TEST_P(StopSignal, ActsAsAbortAndWinsTheExitCode) {
         textRun(GetParam().setup, [&passes, signal] { return ++passes >= 4 ? signal : 0; });
     EXPECT_EQ(run.out, asText(expected));
     EXPECT_EQ(run.exitCode, GetParam().exitCode);
-    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(run.errors.size(), 1U);
+    EXPECT_THAT(run.errors[0], StartsWith("STOPPED E: (/media/E): by "));
+    EXPECT_THAT(run.errors[0], HasSubstr("; 1,536 bytes tested, 0 verified from the medium"));
+    EXPECT_THAT(run.errors[0], HasSubstr("; the last 1,536 bytes written, after the last verified "
+                                         "file, were not read back"));
     // Three whole blocks, then the zeros of the block whose cycle the signal cut short.
     ASSERT_TRUE(run.firstFile);
     std::vector<std::uint8_t> onDisk(3 * 512, 0xFF);
@@ -223,11 +263,51 @@ TEST(TextWindowLog, ALogThatCannotBeWrittenFailsAndStopsTheRun) {
     ASSERT_TRUE(full) << "no /dev/full";
     const TextRun run = textRun([](FakeDevice&, RunSettings&) {}, [] { return 0; }, full.get());
     EXPECT_EQ(run.exitCode, ExitCode::CouldNotTest);
-    EXPECT_EQ(run.errors, "orvalin-cli: the log could not be written in full\n");
+    EXPECT_THAT(run.errors, ElementsAre("orvalin-cli: E: (/media/E): the log could not be "
+                                        "written in full",
+                                        StartsWith("NOT TESTED E: (/media/E): the log could not "
+                                                   "be written in full; ")));
     // The Testing line is lost at once, and the run stops at its next block: the first block's
     // first write, the one a stop cannot take back, is all it leaves.
     ASSERT_TRUE(run.firstFile);
     EXPECT_EQ(run.firstFile->cache.size(), 512U);
+}
+
+TEST(DriveGone, ADriveThatStopsAnsweringDuringTheRunEndsItWithExitTwo) {
+    FakeDevice* device = nullptr;
+    int passes = 0;
+    const TextRun run = textRun([&device](FakeDevice& fake, RunSettings&) { device = &fake; },
+                                [&device, &passes] {
+                                    if (++passes == 4) {
+                                        device->freeOverride =
+                                            -1; // its mount path no longer leads to it
+                                    }
+                                    return 0;
+                                });
+    EXPECT_EQ(run.exitCode, ExitCode::CouldNotTest);
+    ASSERT_EQ(run.errors.size(), 2U);
+    EXPECT_EQ(run.errors[0], "orvalin-cli: drive E: (/media/E) went away");
+    EXPECT_THAT(run.errors[1], StartsWith("NOT TESTED E: (/media/E): the drive went away; "));
+    EXPECT_THAT(run.out, testing::EndsWith("Finished Testing\n0 errors\n20,480 bytes tested\n"));
+}
+
+TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
+    FakeDevice device(Capacity);
+    File out(std::tmpfile());
+    DriveTestSetup setup;
+    setup.letter = 'E';
+    setup.name = Name;
+    setup.files = &device;
+    setup.window = {.drive = 'E', .log = out.get()};
+    setup.timeText = []() -> std::string { throw std::runtime_error("no time of day"); };
+    DriveTest test(std::move(setup));
+    test.run();
+    EXPECT_TRUE(test.ended());
+    EXPECT_EQ(test.verdict().exitCode, ExitCode::CouldNotTest);
+    EXPECT_THAT(resultLines(test.result(), Name, errnoOfResultCode),
+                ElementsAre("orvalin-cli: E: (/media/E): no time of day.",
+                            StartsWith("NOT TESTED E: (/media/E): a test file could not be "
+                                       "created or closed; ")));
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#include "FailureText.h"
+
+#include "IoException.h"
+#include "SystemErrors.h"
+
+#include <cerrno>
+
+std::string likelyCause(int error) {
+    switch (error) {
+    case EROFS:
+        return "the drive is write-protected or mounted read-only";
+    case EACCES:
+    case EPERM:
+        return "the drive belongs to another user";
+    case ENOSPC:
+    case EDQUOT:
+        return "the drive is full";
+    case EIO:
+        return "the drive is failing or its connection is loose";
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ESHUTDOWN:
+        return "the drive was pulled out or its driver stopped";
+    case ENOENT:
+        return "the drive was unmounted";
+    case EEXIST:
+        return "the test file names of this second are all taken";
+    case EMFILE:
+    case ENFILE:
+        return "too many files are open on this system";
+    case ENAMETOOLONG:
+    case EINVAL:
+        return "the file system does not accept the test file's name";
+    default:
+        return {};
+    }
+}
+
+std::string failureMessage(std::string_view driveName, int code, int error) {
+    std::string text(driveName);
+    text += ": " + errorMessageText(ioErrorText(code)) + " (" + systemErrorText(error);
+    if (const std::string cause = likelyCause(error); !cause.empty()) {
+        text += ": " + cause;
+    }
+    return text + ")";
+}

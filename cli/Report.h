@@ -1,0 +1,29 @@
+#pragma once
+
+#include "DeviceIdentity.h"
+#include "DriveTest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+// What the report says of a drive beyond its run.
+struct DriveDescription {
+    char letter = '\0';
+    std::string mountPath;
+    std::string label;
+    std::string fileSystem;
+    std::string source;
+    DeviceIdentity identity;
+};
+
+// One drive's part of the report: the drive, each test file with its failed blocks, totals,
+// verdict, times, speeds and the speeds of each 64 MiB zone. The README lists the fields.
+nlohmann::json driveReport(const DriveDescription& drive, const DriveTest& test);
+
+// The whole report: the program's version and the drives in the order given.
+nlohmann::json runReport(std::string_view version, std::vector<nlohmann::json> drives);
+
+// "2026-12-12T18:05:26Z"
+std::string utcTimeText(std::chrono::system_clock::time_point time);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+constexpr int StandardOutput = 1;
+constexpr int StandardError = 2;
+
+// True when fd is a terminal.
+bool isTerminal(int fd);
+
+// Columns of the terminal on fd; 0 when it does not say. Cheap enough to ask at every redraw,
+// so that a resized terminal is followed.
+int terminalColumns(int fd);
+
+// Writes all of text to fd, going on after signals; false when fd refuses the rest.
+bool writeAll(int fd, std::string_view text);
+
+// True when both descriptors lead to the same terminal or file.
+bool sameTarget(int fd, int otherFd);
