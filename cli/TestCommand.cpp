@@ -7,6 +7,7 @@
 #include "ParallelRun.h"
 #include "PathDevice.h"
 #include "PosixFileService.h"
+#include "PosixTestFile.h"
 #include "Report.h"
 #include "ResultCodes.h"
 #include "StopSignals.h"
@@ -136,6 +137,11 @@ void warnOfOtherFiles(const std::vector<DriveSlot>& slots) {
         if (const std::string warning = otherFilesWarning(driveName(*slot.drive), count);
             !warning.empty()) {
             message("warning: " + warning);
+        }
+        if (!PosixTestFile::deviceCacheDroppable(PosixFileService::cachedDeviceOf(*slot.drive))) {
+            message("warning: " + driveName(*slot.drive) + ": the drive's cache could not be " +
+                    "bypassed (" + slot.drive->source + " cannot be read by this user), so " +
+                    "the read-back may come from memory; run as root to read from the medium");
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -58,6 +59,28 @@ TEST(FaultyDevice, LostWritesAreReportedAndTheExitCodeSaysSo) {
     EXPECT_THAT(cli.err(), testing::StartsWith("FAIL "));
     EXPECT_THAT(cli.err(), testing::HasSubstr(" bytes tested and verified from the medium, " +
                                               std::to_string(lost.size()) + " errors, "));
+}
+
+// A stick pulled out during the run: the run ends soon with its closing lines, and the exit
+// status and message say that the drive went away rather than that it passed or failed.
+TEST(FaultyDevice, ADriveThatGoesAwayEndsTheRunWithStatusTwo) {
+    const std::string reason = FaultyVolume::unavailableReason();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    FaultyVolume volume([](const std::string&) { return ramDisk(VolumeBytes); });
+    CliProcess cli({volume.mountPath()});
+    ASSERT_TRUE(cli.waitForLine("Testing ", std::chrono::seconds(20))) << cli.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    volume.pullOut();
+    EXPECT_EQ(cli.finish(std::chrono::seconds(30)), 2) << cli.err();
+
+    const std::vector<std::string> log = cli.outLines();
+    ASSERT_GE(log.size(), 6U);
+    EXPECT_LE(log.size(), 20U) << log[1];
+    EXPECT_EQ(log[log.size() - 3], "Finished Testing");
+    EXPECT_THAT(cli.err(), testing::HasSubstr(" went away"));
+    EXPECT_THAT(cli.err(), testing::HasSubstr("NOT TESTED "));
 }
 
 } // namespace

@@ -208,4 +208,24 @@ TEST(PosixTestFile, ShortWriteIsReportedNotCompleted) {
     file.close();
 }
 
+// Only a FUSE daemon on a block device reads through a cache of its own that the read-back
+// must drop; a device nobody may read means the drive's cache cannot be bypassed.
+TEST(CachedDevice, OnlyFuseOnABlockDeviceHasOne) {
+    struct Case {
+        const char* fileSystem;
+        const char* source;
+        const char* device;
+    };
+    for (const Case& c :
+         {Case{"fuseblk", "/dev/loop3", "/dev/loop3"}, Case{"ext4", "/dev/sdb1", ""},
+          Case{"fuse.sshfs", "ann@host:", ""}, Case{"tmpfs", "tmpfs", ""}}) {
+        Drive drive;
+        drive.fileSystem = c.fileSystem;
+        drive.source = c.source;
+        EXPECT_EQ(PosixFileService::cachedDeviceOf(drive), c.device) << c.fileSystem;
+    }
+    EXPECT_TRUE(PosixTestFile::deviceCacheDroppable(""));
+    EXPECT_FALSE(PosixTestFile::deviceCacheDroppable("/dev/no-such-device"));
+}
+
 } // namespace
