@@ -20,8 +20,8 @@ end() {
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-while read -r module; do
-    insmod "/lib/modules/$module.ko" || say "cannot load $module"
+while read -r module parameters; do
+    insmod "/lib/modules/$module.ko" $parameters || say "cannot load $module"
 done < /lib/modules/order
 
 options=trans=virtio,version=9p2000.L,msize=512000

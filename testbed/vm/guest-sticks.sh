@@ -114,11 +114,18 @@ compare_placed() {
 }
 
 # run_cli MOUNT OUT: runs orvalin-cli on the volume at MOUNT; its standard output, standard error
-# and exit status go to OUT/cli.out, OUT/cli.err and OUT/cli.status.
+# and exit status go to OUT/cli.out, OUT/cli.err and OUT/cli.status. Its output goes to RAM
+# first: the share with the host is slow, and would slow a run that logs much.
 run_cli() {
     mkdir -p "$2"
-    "$CLI" "$1" > "$2/cli.out" 2> "$2/cli.err"
+    "$CLI" "$1" > /tmp/cli.out 2> /tmp/cli.err
     echo $? > "$2/cli.status"
+    keep_cli_output "$2"
+}
+
+# keep_cli_output OUT: moves orvalin-cli's output from RAM to OUT.
+keep_cli_output() {
+    mv /tmp/cli.out /tmp/cli.err "$1/" || fail "cannot keep orvalin-cli's output in $1"
 }
 
 # describe_test_files MOUNT OUT: the test files' names and sizes ("name size" lines) to
@@ -178,4 +185,83 @@ write_at() {
 read_at() {
     dd if="$1" bs=64K skip="$(($2 * 16))" count=1 iflag=direct status=none ||
         fail "cannot read $1 at $2 MiB"
+}
+
+# wait_for_size FILE_PATTERN BYTES SECONDS: waits until a file matching the pattern holds BYTES.
+wait_for_size() {
+    local deadline file
+    deadline=$(($(date +%s) + $3))
+    while [ "$(date +%s)" -lt "$deadline" ]; do
+        for file in $1; do
+            [ -e "$file" ] && [ "$(stat -c %s "$file")" -ge "$2" ] && return 0
+        done
+        sleep 0.1
+    done
+    fail "no file $1 reached $2 bytes within $3 s"
+}
+
+# wait_for_end PID SECONDS: the exit status of a background job, killing it when it outruns
+# SECONDS.
+wait_for_end() {
+    local deadline
+    deadline=$(($(date +%s) + $2))
+    while kill -0 "$1" 2> /dev/null && [ "$(date +%s)" -lt "$deadline" ]; do
+        sleep 0.1
+    done
+    kill -9 "$1" 2> /dev/null && echo "killed: still running after $2 s" >&2
+    wait "$1"
+}
+
+# pulled_stick OUT FS WAY: orvalin-cli on a 64 MiB stick that goes away once the test file holds
+# 16 MiB: WAY "failing" loads a table that fails every read and write over its whole device,
+# "removed" removes its SCSI disk. Besides run_cli's files: OUT/lines.before (log lines when it
+# went), OUT/milliseconds (from then to the end of orvalin-cli) and OUT/bytes (the stick's size).
+pulled_stick() {
+    local out=$1 fs=$2 mount=/mnt/$1 ram device pid went
+    mkdir -p "$out"
+    if [ "$3" = removed ]; then
+        device=$(scsi_disk)
+    else
+        ram=$(ram_device "$out-ram" 64)
+        device=$(mapped_device "$out" "0 $(sectors "$ram") linear $ram 0")
+    fi
+    echo $(($(sectors "$device") * 512)) > "$out/bytes"
+    make_volume "$fs" "$device"
+    mount_volume "$fs" "$device" "$mount"
+    "$CLI" "$mount" > /tmp/cli.out 2> /tmp/cli.err &
+    pid=$!
+    wait_for_size "$mount/*.XXX" $((16 * MiB)) 120
+    wc -l < /tmp/cli.out > "$out/lines.before"
+    went=$(date +%s%N)
+    if [ "$3" = removed ]; then
+        remove_disk "$device"
+    else
+        replace_table "$out" "0 $(sectors "$ram") error"
+    fi
+    wait_for_end "$pid" 30
+    echo $? > "$out/cli.status"
+    echo "$((($(date +%s%N) - $went) / 1000000))" > "$out/milliseconds"
+    keep_cli_output "$out"
+}
+
+# scsi_disk: a new 64 MiB SCSI disk in RAM, which can be removed as the kernel removes a USB
+# stick that is pulled out; prints its path.
+scsi_disk() {
+    local before tenths=0 disk
+    before=$(ls /sys/block)
+    echo 1 > /sys/bus/pseudo/drivers/scsi_debug/add_host || fail "cannot add a SCSI disk"
+    while [ "$tenths" -lt 100 ]; do
+        for disk in /sys/block/sd*; do
+            case " $before " in *" ${disk##*/} "*) continue ;; esac
+            [ -e "$disk" ] && [ -b "/dev/${disk##*/}" ] && echo "/dev/${disk##*/}" && return 0
+        done
+        sleep 0.1
+        tenths=$(($tenths + 1))
+    done
+    fail "no SCSI disk appeared"
+}
+
+# remove_disk DEVICE: the kernel removes the disk as when a USB stick is pulled out.
+remove_disk() {
+    echo 1 > "/sys/block/${1##*/}/device/delete" || fail "cannot remove $1"
 }

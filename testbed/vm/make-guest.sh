@@ -5,14 +5,17 @@
 # made again when this script, the init or busybox is newer. Safe to run from several tests at once.
 set -euo pipefail
 
-folder=$1
+mkdir -p "$1"
+folder=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 init=$here/guest-init.sh
 busybox=$(command -v busybox)
 
 # In load order: each after the modules it depends on.
 modules=(netfs 9pnet 9pnet_virtio 9p loop fat vfat exfat nls_cp437 nls_ascii nls_iso8859-1
-         nls_utf8 dm-mod dm-flakey dm-delay dm-zero)
+         nls_utf8 dm-mod dm-flakey dm-delay dm-zero scsi_common scsi_mod sd_mod scsi_debug)
+# Parameters: SCSI disks in RAM, none at first, each of 64 MiB when a test adds one.
+declare -A parameters=([scsi_debug]="add_host=0 dev_size_mb=64")
 
 # The newest kernel package of a Debian series, found through its meta package.
 newest_kernel_package() {
@@ -46,7 +49,6 @@ fetch_kernel() {
         *) cp "$file" "$work/modules/$module.ko" ;;
         esac
     done
-    echo "$package" > "$work/modules/package"
     rm -rf "$folder/modules"
     mv "$work/modules" "$folder/modules"
     cp "$work"/root/boot/vmlinuz-* "$folder/vmlinuz.new"
@@ -61,17 +63,26 @@ make_initramfs() {
     cp "$busybox" "$work/bin/busybox"
     cp "$init" "$work/init"
     chmod 755 "$work/init"
-    printf '%s\n' "${modules[@]}" > "$work/lib/modules/order"
+    for module in "${modules[@]}"; do
+        echo "$module ${parameters[$module]:-}" >> "$work/lib/modules/order"
+    done
     cp "$folder"/modules/*.ko "$work/lib/modules/"
     (cd "$work" && find . | "$busybox" cpio -o -H newc > "$folder/initramfs.new" 2>/dev/null)
     mv "$folder/initramfs.new" "$folder/initramfs"
     rm -rf "$work"
 }
 
-mkdir -p "$folder"
+# Whether the kernel and every module are there.
+kernel_fetched() {
+    [ -s "$folder/vmlinuz" ] || return 1
+    for module in "${modules[@]}"; do
+        [ -s "$folder/modules/$module.ko" ] || return 1
+    done
+}
+
 exec 9> "$folder/lock"
 flock 9
-[ -s "$folder/vmlinuz" ] && [ -f "$folder/modules/package" ] || fetch_kernel
+kernel_fetched || fetch_kernel
 if [ ! -s "$folder/initramfs" ] || [ "$init" -nt "$folder/initramfs" ] ||
    [ "$0" -nt "$folder/initramfs" ] || [ "$busybox" -nt "$folder/initramfs" ]; then
     make_initramfs

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testing::IsSupersetOf;
+using testing::IsEmpty;
 using testing::SizeIs;
 
 constexpr std::int64_t BlockBytes = 512;
@@ -82,17 +82,22 @@ TEST_P(FailingDeviceTest, EveryBlockOnTheFaultyRangeIsNamedAndNoneBeyondItsPages
     ASSERT_THAT(faulty, SizeIs(FaultCount))
         << "the faulty range must lie wholly inside the test file\n"
         << run_->file(name + "/" + files[0].name + ".map");
-    const std::vector<std::string> log = linesOf(run_->file(name + "/cli.out"));
-    const std::set<std::int64_t> named = namedBlocks(log);
+    const std::string log = run_->file(name + "/cli.out");
+    const std::set<std::int64_t> named = namedBlocks(linesOf(log));
+    std::vector<std::int64_t> missing;
+    std::copy_if(faulty.begin(), faulty.end(), std::back_inserter(missing),
+                 [&named](std::int64_t block) { return !named.contains(block); });
+    std::vector<std::int64_t> beyond;
+    std::copy_if(named.begin(), named.end(), std::back_inserter(beyond),
+                 [&faulty](std::int64_t block) {
+                     return std::none_of(faulty.begin(), faulty.end(), [block](std::int64_t bad) {
+                         return bad / BlocksPerPage == block / BlocksPerPage;
+                     });
+                 });
 
-    EXPECT_THAT(named, IsSupersetOf(faulty)) << run_->describe();
-    for (const std::int64_t block : named) {
-        EXPECT_TRUE(std::any_of(
-            faulty.begin(), faulty.end(),
-            [block](std::int64_t bad) { return bad / BlocksPerPage == block / BlocksPerPage; }))
-            << "block " << block << " lies on no page of the faulty range\n"
-            << run_->describe();
-    }
+    EXPECT_THAT(missing, IsEmpty()) << "the log:\n" << excerpt(log);
+    EXPECT_THAT(beyond, IsEmpty()) << "named, but on no page of the faulty range; the log:\n"
+                                   << excerpt(log);
     EXPECT_EQ(numberIn(*run_, name + "/cli.status"), 1) << run_->file(name + "/cli.err");
 }
 

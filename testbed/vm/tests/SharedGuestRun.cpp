@@ -59,6 +59,23 @@ std::vector<TestFileFacts> testFilesOf(const GuestRun& run, const std::string& c
     return files;
 }
 
+std::string excerpt(const std::string& log) {
+    constexpr std::size_t Shown = 20;
+    const std::vector<std::string> lines = linesOf(log);
+    if (lines.size() <= 2 * Shown) {
+        return log;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < Shown; ++i) {
+        text += lines[i] + "\n";
+    }
+    text += "... " + std::to_string(lines.size() - 2 * Shown) + " lines ...\n";
+    for (std::size_t i = lines.size() - Shown; i < lines.size(); ++i) {
+        text += lines[i] + "\n";
+    }
+    return text;
+}
+
 std::optional<std::int64_t> numberIn(const GuestRun& run, const std::string& name) {
     std::istringstream in(run.file(name));
     std::int64_t number = 0;

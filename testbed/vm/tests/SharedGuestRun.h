@@ -40,5 +40,8 @@ struct TestFileFacts {
 // The test files the guest found on the volume of case, as describe_test_files wrote them.
 std::vector<TestFileFacts> testFilesOf(const GuestRun& run, const std::string& caseName);
 
+// A log for a failure message: whole when short, else its first and last lines.
+std::string excerpt(const std::string& log);
+
 // The number a file of the run holds, or nullopt when it holds none.
 std::optional<std::int64_t> numberIn(const GuestRun& run, const std::string& name);
