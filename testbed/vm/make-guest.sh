@@ -2,7 +2,8 @@
 # Makes the guest that the VM tests boot, in the folder $1: vmlinuz, a Debian kernel fetched with
 # apt-get download and unpacked (never installed), and initramfs, busybox with the modules the
 # tests need and guest-init.sh as /init. The kernel is fetched once and kept; the initramfs is
-# made again when this script, the init or busybox is newer. Safe to run from several tests at once.
+# made again when this script, the init, busybox or the modules are newer. Safe to run from
+# several tests at once.
 set -euo pipefail
 
 mkdir -p "$1"
@@ -32,6 +33,8 @@ fetch_kernel() {
         echo "apt knows no Debian kernel package: run apt-get update" >&2
         return 1
     fi
+    # What a fetch that was cut short left behind.
+    rm -rf "$folder"/kernel.*
     work=$(mktemp -d "$folder/kernel.XXXXXX")
     # apt's download sandbox user must be able to write there.
     chmod 777 "$work"
@@ -58,6 +61,7 @@ fetch_kernel() {
 
 make_initramfs() {
     local work
+    rm -rf "$folder"/initramfs.*
     work=$(mktemp -d "$folder/initramfs.XXXXXX")
     mkdir -p "$work/bin" "$work/dev" "$work/proc" "$work/sys" "$work/host" "$work/lib/modules"
     cp "$busybox" "$work/bin/busybox"
@@ -84,6 +88,7 @@ exec 9> "$folder/lock"
 flock 9
 kernel_fetched || fetch_kernel
 if [ ! -s "$folder/initramfs" ] || [ "$init" -nt "$folder/initramfs" ] ||
-   [ "$0" -nt "$folder/initramfs" ] || [ "$busybox" -nt "$folder/initramfs" ]; then
+   [ "$0" -nt "$folder/initramfs" ] || [ "$busybox" -nt "$folder/initramfs" ] ||
+   [ "$folder/modules" -nt "$folder/initramfs" ]; then
     make_initramfs
 fi
