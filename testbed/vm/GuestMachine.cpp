@@ -62,22 +62,6 @@ bool isStaticBusybox() {
     return true;
 }
 
-void makeGuest() {
-    static std::mutex mutex;
-    static bool made = false;
-    const std::lock_guard lock(mutex);
-    if (made) {
-        return;
-    }
-    const ToolResult result =
-        runTool({"bash", ORVALIN_VM_MAKE_GUEST, ORVALIN_VM_GUEST_FOLDER},
-                std::chrono::duration_cast<std::chrono::milliseconds>(MakeGuestLimit));
-    if (result.exitCode != 0) {
-        throw std::runtime_error("cannot make the guest:\n" + result.output);
-    }
-    made = true;
-}
-
 // A folder of its own for one run: the share the guest works in, and the console beside it.
 class RunFolder {
 public:
@@ -178,6 +162,22 @@ std::string GuestRun::describe() const {
     return text;
 }
 
+void GuestMachine::prepare() {
+    static std::mutex mutex;
+    static bool made = false;
+    const std::lock_guard lock(mutex);
+    if (made) {
+        return;
+    }
+    const ToolResult result =
+        runTool({"bash", ORVALIN_VM_MAKE_GUEST, ORVALIN_VM_GUEST_FOLDER},
+                std::chrono::duration_cast<std::chrono::milliseconds>(MakeGuestLimit));
+    if (result.exitCode != 0) {
+        throw std::runtime_error("cannot make the guest:\n" + result.output);
+    }
+    made = true;
+}
+
 std::string GuestMachine::unavailableReason() {
     if (!toolExists(Qemu)) {
         return std::string(Qemu) + " not found: the VM tests need Debian's qemu-system-x86";
@@ -195,7 +195,7 @@ std::string GuestMachine::unavailableReason() {
 }
 
 GuestRun GuestMachine::run(const std::string& command, std::chrono::seconds limit) {
-    makeGuest();
+    prepare();
     const RunFolder folder;
     writeText(folder.exchange() / CommandFile, command);
     GuestRun run;

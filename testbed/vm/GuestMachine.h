@@ -34,8 +34,11 @@ public:
     // Empty when this machine can boot the guest; otherwise what it lacks.
     static std::string unavailableReason();
 
+    // Fetches the kernel and makes the initramfs unless this process did already; throws
+    // std::runtime_error, saying why, when that fails.
+    static void prepare();
+
     // Boots the guest, runs command (a POSIX shell script) there and powers the guest off. The
-    // guest is killed when limit passes first. The kernel is fetched and the initramfs made on
-    // the first call; throws std::runtime_error, saying why, when that fails.
+    // guest is killed when limit passes first. Prepares the guest first.
     static GuestRun run(const std::string& command, std::chrono::seconds limit);
 };

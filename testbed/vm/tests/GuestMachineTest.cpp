@@ -32,7 +32,9 @@ TEST_F(GuestMachineTest, AFailedCommandGivesBackItsOutputFilesAndStatusOnTheKern
 }
 
 TEST_F(GuestMachineTest, AHungGuestIsKilledAtItsLimitAndWhatItPrintedComesBack) {
-    constexpr auto Limit = 30s;
+    // Room for a boot on a busy machine before the command starts.
+    constexpr auto Limit = 40s;
+    GuestMachine::prepare();
     const auto start = std::chrono::steady_clock::now();
 
     const GuestRun run = GuestMachine::run("echo started\nsleep 3600\n", Limit);
