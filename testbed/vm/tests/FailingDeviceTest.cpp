@@ -27,6 +27,7 @@ struct FaultyStick {
 
 const FaultyStick sticks[] = {
     {"dropped", "dropped_writes_range"},
+    {"failing", "error_range"},
 };
 
 std::string sticksCommand() {
