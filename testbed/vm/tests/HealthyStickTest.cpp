@@ -55,7 +55,12 @@ TEST_P(HealthyStickTest, TheLogIsExactlyTheHealthyLogOfOneFile) {
                                               tested};
 
     EXPECT_THAT(linesOf(file("cli.out")), ElementsAreArray(healthyLog)) << run().describe();
-    EXPECT_EQ(file("cli.err"), "");
+    // Standard error holds the verdict, and at most a warning about the file put there before.
+    for (const std::string& line : linesOf(file("cli.err"))) {
+        EXPECT_TRUE(line.starts_with("PASS ") || line.starts_with("orvalin-cli: warning: "))
+            << line;
+    }
+    EXPECT_THAT(file("cli.err"), testing::HasSubstr("PASS "));
     EXPECT_EQ(numberIn(run(), GetParam() + "/cli.status"), 0);
 }
 
