@@ -3,9 +3,11 @@
 #include "DriveTable.h"
 #include "EventPacer.h"
 #include "FileService.h"
+#include "RunProgress.h"
 #include "RunWindow.h"
 #include "StatusLine.h"
 #include "TestRunner.h"
+#include "WindowFont.h"
 
 #include <QWidget>
 
@@ -17,8 +19,9 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The program's one window: the drive panel, the Test, Abort and Quit buttons, the status
-// labels and the log. It is the window the test run reports to.
-class TForm1 : public QWidget, public RunWindow {
+// labels and the log. It is the window the test run reports to; while a run is in progress its
+// title shows the percent of the free space tested.
+class TForm1 : public QWidget, public RunWindow, public RunProgress {
     Q_OBJECT
 public:
     // scale: the screen's resolution over the 96 dots per inch the layout is drawn for.
@@ -64,6 +67,8 @@ public:
     bool stopFlag() const override { return StopFlag; }
     void setStopFlag(bool value) override { StopFlag = value; }
 
+    void progressed(const RunFigures& figures) override { figures_ = figures; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +77,11 @@ private:
     void createControls();
     void nameControls();
     void placeControls();
+    void fitFont();
+    QList<TextBox> fixedTextBoxes() const;
+    int room(int left, int right) const;
+    int valueLabelRoom() const;
+    void sizeLabelsToText();
     void setWindowSettings();
     void centreOnScreen();
     void connectHandlers();
@@ -80,6 +90,7 @@ private:
     template <typename Sender, typename Signal>
     void connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
     void showStatusNow();
+    void showRunEnded();
 
     DriveTable drives_;
     FileService& files_;
@@ -88,6 +99,7 @@ private:
     StatusLine status1_;
     StatusLine status2_;
     EventPacer pacer_;
+    RunFigures figures_;
     bool centred_ = false;
     bool StopFlag = false;
 };
