@@ -1,6 +1,5 @@
 #include "DriveCombo.h"
 #include "FormFixture.h"
-
 #include "IntToStrWithCommas.h"
 
 #include <QDir>
@@ -12,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <algorithm>
 
 class FormLayoutTest : public QObject {
     Q_OBJECT
@@ -228,12 +229,13 @@ void FormLayoutTest::chosenFontFitsEveryFixedText() {
     fixture.form->show();
     const QFont font = fixture.form->font();
     const QStringList preferred{"Liberation Sans", "Arimo", "Nimbus Sans"};
-    for (const QString& family : preferred) {
-        if (QFontDatabase::hasFamily(family)) {
-            QCOMPARE(font.family(), family);
-            break;
-        }
+    const auto installed = std::find_if(preferred.begin(), preferred.end(), [](const QString& f) {
+        return QFontDatabase::hasFamily(f);
+    });
+    if (installed == preferred.end()) {
+        QSKIP("none of the families the layout fits is installed (Debian: fonts-liberation2)");
     }
+    QCOMPARE(font.family(), *installed);
     QCOMPARE(font.pixelSize(), 11);
     QVERIFY(font.stretch() >= 90);
 
