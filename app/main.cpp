@@ -2,12 +2,17 @@
 #include "LocaleClock.h"
 #include "OrvalinApplication.h"
 #include "PosixFileService.h"
+#include "ProgramInfo.h"
 #include "TForm1.h"
 
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = answerInfoRequest(argc, argv, stdout)) {
+        return *answered;
+    }
     OrvalinApplication application(argc, argv);
+    OrvalinApplication::setDesktopFileName(ORVALIN_APP_ID);
     QIcon icon(":/icons/orvalin.png");
     icon.addFile(":/icons/orvalin-48.png");
     application.setWindowIcon(icon);

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// The kind of medium a drive is on, as its icon shows it.
+enum class DriveKind { Fixed, Removable, Optical, Network };
+
 // A drive: a mounted file system with a letter of its own.
 struct Drive {
     char letter = '\0';         // 'C' for "/", then 'D' to 'Z', then 'A' and 'B'
@@ -15,6 +18,7 @@ struct Drive {
     std::string fileSystem;     // e.g. "ext4", "tmpfs", "fuseblk"
     std::string source;         // e.g. "/dev/sdb1"
     std::uint64_t deviceId = 0; // st_dev of the mount root when the table was read
+    DriveKind kind = DriveKind::Fixed;
 };
 
 // What building the table asks of the system about each mounted file system. An empty function
@@ -24,6 +28,9 @@ struct MountLookups {
     std::function<std::optional<std::uint64_t>(const std::string& mountPath)> deviceId;
     // The volume label of a source device; empty when it has none.
     std::function<std::string(const std::string& source)> volumeLabel;
+    // Whether the medium under a file system is removable or optical, from its source and the
+    // device number of the mount table; Fixed when neither or unknown.
+    std::function<DriveKind(const std::string& source, std::uint64_t deviceId)> mediumKind;
 };
 
 // The drives of the system, read once. A drive is identified by its file system, not its path.
@@ -32,11 +39,13 @@ public:
     DriveTable() = default;
     explicit DriveTable(std::vector<Drive> drives) : drives_(std::move(drives)) {}
 
-    // Reads /proc/self/mountinfo, the mount roots and the volume labels; an unreadable table
-    // gives no drives.
+    // Reads /proc/self/mountinfo, the mount roots, the volume labels and the kinds of medium;
+    // an unreadable table gives no drives.
     static DriveTable readSystem();
-    // Builds the table from mountinfo text; kernel pseudo file systems and the system's own
-    // mounts are left out. Drives are ordered by letter.
+    // Builds the table from mountinfo text, with the drives a desktop's file manager shows: "/"
+    // and the first mount of each other file system that mounts all of it, leaving out kernel
+    // pseudo file systems, container storage and the system's own mounts. Drives are ordered by
+    // letter.
     static DriveTable fromMountInfo(std::string_view mountInfo, const MountLookups& lookups = {});
 
     const std::vector<Drive>& drives() const { return drives_; }

@@ -51,6 +51,7 @@ bool parseLine(std::string_view line, MountEntry& entry) {
     if (dash + 2 >= fields.size() || !parseDeviceNumber(fields[2], entry.deviceId)) {
         return false;
     }
+    entry.root = decodeMountField(fields[3]);
     entry.mountPath = decodeMountField(fields[4]);
     entry.fileSystem = decodeMountField(fields[dash + 1]);
     entry.source = decodeMountField(fields[dash + 2]);

@@ -7,6 +7,7 @@
 
 // One line of /proc/self/mountinfo, with its escaped fields decoded.
 struct MountEntry {
+    std::string root; // the folder of the file system that is mounted; "/" for all of it
     std::string mountPath;
     std::string fileSystem;
     std::string source;

@@ -1,9 +1,12 @@
 #include "VolumeLabels.h"
 
+#include <blkid.h>
+
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +34,24 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+struct ProbeFreer {
+    void operator()(blkid_probe probe) const { blkid_free_probe(probe); }
+};
+
+std::string linkedVolumeLabel(const std::string& device) {
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(LabelFolder));
+    if (!dir) {
+        return {};
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name[0] != '.' && resolved(std::string(LabelFolder) + "/" + name) == device) {
+            return decodeLabelLinkName(name);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::string decodeLabelLinkName(const std::string& name) {
@@ -52,15 +73,30 @@ std::string volumeLabelOf(const std::string& source) {
         return {};
     }
     const std::string device = resolved(source);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(LabelFolder));
-    if (device.empty() || !dir) {
+    if (device.empty()) {
         return {};
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name[0] != '.' && resolved(std::string(LabelFolder) + "/" + name) == device) {
-            return decodeLabelLinkName(name);
-        }
+    std::string label = linkedVolumeLabel(device);
+    return label.empty() ? probedVolumeLabel(device) : label;
+}
+
+std::string probedVolumeLabel(const std::string& device) {
+    // Only block devices: opening a character device such as /dev/fuse has effects of its own.
+    struct stat info {};
+    if (::stat(device.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) {
+        return {};
     }
-    return {};
+    const std::unique_ptr<blkid_struct_probe, ProbeFreer> probe(
+        blkid_new_probe_from_filename(device.c_str()));
+    if (!probe) {
+        return {};
+    }
+    blkid_probe_enable_superblocks(probe.get(), 1);
+    blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_LABEL);
+    const char* label = nullptr;
+    if (blkid_do_safeprobe(probe.get()) != 0 ||
+        blkid_probe_lookup_value(probe.get(), "LABEL", &label, nullptr) != 0) {
+        return {};
+    }
+    return label;
 }

@@ -3,8 +3,13 @@
 #include <string>
 
 // The volume label of a source device, as the system's device manager publishes it under
-// /dev/disk/by-label; empty when the device has none or is no device.
+// /dev/disk/by-label, or else as the device's superblock holds it (which needs read access to
+// the device); empty when the device has none or is no device.
 std::string volumeLabelOf(const std::string& source);
+
+// The label in the superblock of a device, read with libblkid; empty when there is none or the
+// device cannot be read.
+std::string probedVolumeLabel(const std::string& device);
 
 // A by-label link name with its "\x20"-style escapes turned back into characters.
 std::string decodeLabelLinkName(const std::string& name);

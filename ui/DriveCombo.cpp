@@ -2,31 +2,27 @@
 
 #include <QStyle>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <string_view>
 
 namespace {
 
 constexpr int VisibleEntries = 8;
 constexpr int IconSide = 16;
 
-bool isOneOf(std::string_view fileSystem, const auto& kinds) {
-    return std::find(kinds.begin(), kinds.end(), fileSystem) != kinds.end();
-}
-
-QStyle::StandardPixmap iconFor(const ::Drive& drive) {
-    static constexpr std::array<std::string_view, 9> network{
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ceph"};
-    static constexpr std::array<std::string_view, 2> optical{"iso9660", "udf"};
-    if (isOneOf(drive.fileSystem, network)) {
-        return QStyle::SP_DriveNetIcon;
+// The icon theme's icon for the kind of drive, or the style's own where the theme has none.
+QIcon iconFor(DriveKind kind, const QStyle& style) {
+    switch (kind) {
+    case DriveKind::Removable:
+        return QIcon::fromTheme("drive-removable-media",
+                                style.standardIcon(QStyle::SP_DriveFDIcon));
+    case DriveKind::Optical:
+        return QIcon::fromTheme("drive-optical", style.standardIcon(QStyle::SP_DriveCDIcon));
+    case DriveKind::Network:
+        return QIcon::fromTheme("folder-remote", style.standardIcon(QStyle::SP_DriveNetIcon));
+    case DriveKind::Fixed:
+        break;
     }
-    if (isOneOf(drive.fileSystem, optical)) {
-        return QStyle::SP_DriveCDIcon;
-    }
-    return QStyle::SP_DriveHDIcon;
+    return QIcon::fromTheme("drive-harddisk", style.standardIcon(QStyle::SP_DriveHDIcon));
 }
 
 } // namespace
@@ -37,8 +33,7 @@ DriveCombo::DriveCombo(const DriveTable& drives, double scale, QWidget* parent)
     setIconSize(QSize(side, side));
     setMaxVisibleItems(VisibleEntries);
     for (const ::Drive& drive : drives.drives()) {
-        addItem(style()->standardIcon(iconFor(drive)),
-                QString::fromStdString(drive.displayName).trimmed(),
+        addItem(iconFor(drive.kind, *style()), QString::fromStdString(drive.displayName).trimmed(),
                 QChar::fromLatin1(drive.letter));
         setItemData(count() - 1, QString::fromStdString(drive.mountPath), Qt::ToolTipRole);
     }

@@ -4,8 +4,9 @@
 
 #include <QComboBox>
 
-// The drive selector: every drive of the table, with its icon and display name. The first
-// entry is highlighted at start, but no drive is chosen until the user picks one.
+// The drive selector: every drive of the table, with the icon theme's icon for its kind and its
+// display name. The first entry is highlighted at start, but no drive is chosen until the user
+// picks one.
 class DriveCombo : public QComboBox {
     Q_OBJECT
 public:

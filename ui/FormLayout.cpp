@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <cmath>
 #include <utility>
@@ -24,6 +25,11 @@ constexpr int OuterHeight = 508;
 constexpr int ClientWidth = OuterWidth - 2 * 4;
 constexpr int ClientHeight = OuterHeight - 2 * 4 - 19;
 
+// Pixels kept free between a text and its neighbour on the right or the window's edge.
+constexpr int TextGap = 3;
+// Pixels a push button's frame and margins take from its caption's room.
+constexpr int ButtonMargins = 12;
+
 QLabel* newLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -33,8 +39,7 @@ QLabel* newLabel(const QString& text, QWidget* parent) {
 } // namespace
 
 void TForm1::setWindowSettings() {
-    setWindowTitle("Orvalin");
-    setFont(windowFont(scale_));
+    setWindowTitle(WindowCaption);
     resize(scaled(ClientWidth), scaled(ClientHeight));
 }
 
@@ -61,13 +66,10 @@ void TForm1::createControls() {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
     QuitButton = new QPushButton("&Quit", this);
     AbortButton = new QPushButton("Abort", this);
     AbortButton->setEnabled(false);
-    QPalette black = AbortButton->palette();
-    black.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
-    black.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
-    AbortButton->setPalette(black);
     DirLB = new DirectoryListBox(drives_, scale_, this);
     FileLB = new FileListBox(scale_, this);
     nameControls();
@@ -105,11 +107,7 @@ void TForm1::placeControls() {
     place(AbortButton, 8, 128, 75, 25);
     place(DirLB, 88, 80, 209, 361);
     place(FileLB, 304, 80, 145, 361);
-    // Labels size themselves to their text, as they do whenever it changes.
-    for (QLabel* label :
-         {lStatus1, lFree, lSize, lStatus2, Label2, Label3, Label4, Label5, Label6}) {
-        setAutoSizedText(label, label->text());
-    }
+    sizeLabelsToText();
     setTabOrder(DriveCB, TestButton);
     setTabOrder(TestButton, Memo1);
     setTabOrder(Memo1, QuitButton);
@@ -117,6 +115,48 @@ void TForm1::placeControls() {
     setTabOrder(AbortButton, DirLB);
     setTabOrder(DirLB, FileLB);
     DriveCB->setFocus();
+}
+
+// Labels size themselves to their text, as they do whenever it changes.
+void TForm1::sizeLabelsToText() {
+    for (QLabel* label :
+         {lStatus1, lFree, lSize, lStatus2, Label2, Label3, Label4, Label5, Label6}) {
+        setAutoSizedText(label, label->text());
+    }
+}
+
+void TForm1::fitFont() {
+    setFont(windowFont(scale_, fixedTextBoxes()));
+    sizeLabelsToText();
+}
+
+// Each fixed text with the room it has: to its neighbour on the right or the window's edge,
+// the width of its button, or for the log's instructions a line of the log.
+QList<TextBox> TForm1::fixedTextBoxes() const {
+    QList<TextBox> boxes{
+        {Label2->text(), room(8, ClientWidth)},  {Label3->text(), room(144, 328)},
+        {Label4->text(), room(328, 536)},        {Label5->text(), room(536, ClientWidth)},
+        {Label6->text(), room(24, ClientWidth)}, {UsedSpaceHint, room(328, ClientWidth)}};
+    for (const QPushButton* button : {TestButton, QuitButton, AbortButton}) {
+        boxes.append(
+            {QString(button->text()).remove('&'), button->width() - scaled(ButtonMargins)});
+    }
+    const int logLine = Memo1->width() - 2 * Memo1->frameWidth() -
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Memo1) -
+                        2 * static_cast<int>(std::ceil(Memo1->document()->documentMargin()));
+    for (const QString& line : instructionLines()) {
+        boxes.append({line.trimmed(), logLine});
+    }
+    return boxes;
+}
+
+int TForm1::room(int left, int right) const {
+    return scaled(right - left - TextGap);
+}
+
+// lSize and lFree end before the status labels to their right.
+int TForm1::valueLabelRoom() const {
+    return room(168, 328);
 }
 
 void TForm1::place(QWidget* control, int left, int top, int width, int height) const {

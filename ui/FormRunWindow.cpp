@@ -1,6 +1,7 @@
 // What a test run does to the window.
 #include "DriveCombo.h"
 #include "FileListBox.h"
+#include "RunTitle.h"
 #include "TForm1.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,9 @@ void TForm1::processEvents() {
 void TForm1::showStatusNow() {
     status1_.flush();
     status2_.flush();
+    if (runner_.running()) {
+        setWindowTitle(runTitle(figures_));
+    }
 }
 
 void TForm1::refreshFileList() {

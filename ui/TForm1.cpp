@@ -4,9 +4,11 @@
 #include "DirectoryListBox.h"
 #include "DriveCombo.h"
 #include "FileListBox.h"
+#include "FormTexts.h"
 #include "HandlerExceptions.h"
 #include "IntToStrWithCommas.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -29,7 +31,9 @@ TForm1::TForm1(DriveTable drives, FileService& files, TimeTextSource timeText, d
     setWindowSettings();
     createControls();
     placeControls();
+    fitFont();
     connectHandlers();
+    runner_.setProgress(this);
 }
 
 double TForm1::screenScale() {
@@ -70,12 +74,21 @@ void TForm1::FormShow() {
 }
 
 void TForm1::TestButtonClick() {
-    // However the run ends, the labels show its last status.
-    struct ShowLastStatus {
+    if (runner_.running()) {
+        return;
+    }
+    // However the run ends, the labels show its last status and the user hears of it.
+    struct ShowRunEnded {
         TForm1& form;
-        ~ShowLastStatus() { form.showStatusNow(); }
-    } showLastStatus{*this};
+        ~ShowRunEnded() { form.showRunEnded(); }
+    } showRunEnded{*this};
     runner_.TestButtonClick();
+}
+
+void TForm1::showRunEnded() {
+    showStatusNow();
+    setWindowTitle(WindowCaption);
+    QApplication::alert(this);
 }
 
 void TForm1::AbortButtonClick() {
@@ -106,14 +119,16 @@ void TForm1::DriveCBChange() {
     const std::int64_t freeBytes = files_.DiskFree(driveNum);
     const std::int64_t sizeBytes = files_.DiskSize(driveNum);
     const std::string onDrive = std::string(1, letter) + ":";
-    setAutoSizedText(
-        lFree, QString::fromStdString(IntToStrWithCommas(freeBytes) + " bytes free on " + onDrive));
-    setAutoSizedText(
-        lSize, QString::fromStdString(IntToStrWithCommas(sizeBytes) + " bytes on " + onDrive));
+    setFittedText(
+        lFree, QString::fromStdString(IntToStrWithCommas(freeBytes) + " bytes free on " + onDrive),
+        valueLabelRoom());
+    setFittedText(lSize,
+                  QString::fromStdString(IntToStrWithCommas(sizeBytes) + " bytes on " + onDrive),
+                  valueLabelRoom());
     status1_.show("");
     status2_.show("");
     if (sizeBytes - freeBytes > UsedSpaceHintAbove) {
-        status1_.show("Delete all files to test the entire drive");
+        status1_.show(UsedSpaceHint);
     }
     DirLB->setDrive(letter);
 }

@@ -4,9 +4,11 @@
 #include "EventPacer.h"
 #include "FileService.h"
 #include "LogBudget.h"
+#include "RunProgress.h"
 #include "RunWindow.h"
 #include "StatusLine.h"
 #include "TestRunner.h"
+#include "WindowFont.h"
 
 #include <QWidget>
 
@@ -18,8 +20,9 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The program's one window: the drive panel, the Test, Abort and Quit buttons, the status
-// labels and the log. It is the window the test run reports to.
-class TForm1 : public QWidget, public RunWindow {
+// labels and the log. It is the window the test run reports to; while a run is in progress its
+// title shows the percent of the free space tested.
+class TForm1 : public QWidget, public RunWindow, public RunProgress {
     Q_OBJECT
 public:
     // scale: the screen's resolution over the 96 dots per inch the layout is drawn for.
@@ -66,6 +69,8 @@ public:
     bool stopFlag() const override { return StopFlag; }
     void setStopFlag(bool value) override { StopFlag = value; }
 
+    void progressed(const RunFigures& figures) override { figures_ = figures; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -74,6 +79,11 @@ private:
     void createControls();
     void nameControls();
     void placeControls();
+    void fitFont();
+    QList<TextBox> fixedTextBoxes() const;
+    int room(int left, int right) const;
+    int valueLabelRoom() const;
+    void sizeLabelsToText();
     void setWindowSettings();
     void centreOnScreen();
     void connectHandlers();
@@ -83,6 +93,7 @@ private:
     void connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
     void showStatusNow();
     void appendToMemo(std::string_view line);
+    void showRunEnded();
 
     DriveTable drives_;
     FileService& files_;
@@ -92,6 +103,7 @@ private:
     StatusLine status2_;
     EventPacer pacer_;
     LogBudget logBudget_;
+    RunFigures figures_;
     bool centred_ = false;
     bool StopFlag = false;
 };

@@ -32,10 +32,12 @@ BenchResult plainLoop(const BenchVolume& volume) {
     ones.fill(0xFF);
     const auto start = std::chrono::steady_clock::now();
     off_t offset = 0;
-    while (pwrite(fd, zeros.data(), 512, offset) == 512) {
-        (void)pread(fd, buffer.data(), 512, offset);
-        (void)pwrite(fd, ones.data(), 512, offset);
-        (void)pread(fd, buffer.data(), 512, offset);
+    // Each result is looked at, as the run looks at each; the first failure can only be the
+    // volume filling up.
+    while (pwrite(fd, zeros.data(), 512, offset) == 512 &&
+           pread(fd, buffer.data(), 512, offset) == 512 &&
+           pwrite(fd, ones.data(), 512, offset) == 512 &&
+           pread(fd, buffer.data(), 512, offset) == 512) {
         offset += 512;
     }
     const double seconds = secondsSince(start);

@@ -242,8 +242,8 @@ TEST_P(StopSignal, ActsAsAbortAndWinsTheExitCode) {
                                          "file, were not read back"));
     // Three whole blocks, then the zeros of the block whose cycle the signal cut short.
     ASSERT_TRUE(run.firstFile);
-    std::vector<std::uint8_t> onDisk(3 * 512, 0xFF);
-    onDisk.resize(4 * 512, 0x00);
+    std::vector<std::uint8_t> onDisk(4 * 512, 0x00);
+    std::fill_n(onDisk.begin(), 3 * 512, 0xFF);
     EXPECT_EQ(run.firstFile->cache, onDisk);
 }
 

@@ -68,7 +68,9 @@ TEST(FaultyDevice, ADriveThatGoesAwayEndsTheRunWithStatusTwo) {
     if (!reason.empty()) {
         GTEST_SKIP() << reason;
     }
-    FaultyVolume volume([](const std::string&) { return ramDisk(VolumeBytes); });
+    // Slow enough that the run is still writing when the stick goes.
+    FaultyVolume volume(
+        [](const std::string&) { return ramDisk(VolumeBytes, {"delay-write=10ms"}); });
     CliProcess cli({volume.mountPath()});
     ASSERT_TRUE(cli.waitForLine("Testing ", std::chrono::seconds(20))) << cli.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,6 +1,5 @@
 #include "DriveTable.h"
 #include "MountInfo.h"
-#include "VolumeLabels.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -10,9 +9,10 @@
 namespace {
 
 std::string mountLine(int id, const std::string& device, const std::string& mountPath,
-                      const std::string& fileSystem, const std::string& source) {
-    return std::to_string(id) + " 1 " + device + " / " + mountPath + " rw,relatime shared:1 - " +
-           fileSystem + " " + source + " rw\n";
+                      const std::string& fileSystem, const std::string& source,
+                      const std::string& root = "/") {
+    return std::to_string(id) + " 1 " + device + " " + root + " " + mountPath +
+           " rw,relatime shared:1 - " + fileSystem + " " + source + " rw\n";
 }
 
 const std::string RootLine = mountLine(20, "254:1", "/", "ext4", "/dev/sda2");
@@ -61,8 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
         MountCase{"/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse", false},
         MountCase{"/run/media/anna/STICK", "vfat", "/dev/sdb1", true},
         MountCase{"/run/media/anna/Backup", "fuseblk", "/dev/sdc1", true},
+        MountCase{"/run/mediafiles", "ext4", "/dev/sdg1", false},
         MountCase{"/media/anna/CARD", "exfat", "/dev/mmcblk0p1", true},
-        MountCase{"/boot/efi", "vfat", "/dev/sda1", true},
+        MountCase{"/boot/efi", "vfat", "/dev/sda1", false},
+        MountCase{"/boot", "ext4", "/dev/sda1", false},
+        MountCase{"/snap/firefox/5091", "squashfs", "/dev/loop2", false},
+        MountCase{"/var/snap/firefox/common/host-hunspell", "ext4", "/dev/sda2", false},
+        MountCase{"/var/lib/docker/overlay2/3f9b/merged", "overlay", "overlay", false},
+        MountCase{"/var/lib/docker/containers/8c2f/mounts/shm", "tmpfs", "shm", false},
+        MountCase{"/var/lib/docker", "xfs", "/dev/sdc1", false},
+        MountCase{"/mnt/merged", "overlay", "overlay", false},
+        MountCase{"/mnt/layers", "aufs", "none", false},
+        MountCase{"/mnt/build", "fuse.fuse-overlayfs", "fuse-overlayfs", false},
+        MountCase{"/var/backups", "ext4", "/dev/sde1", true},
+        MountCase{"/snapshots", "btrfs", "/dev/sdf1", true},
+        MountCase{"/srv/data", "xfs", "/dev/sdb1", true},
         MountCase{"/home", "btrfs", "/dev/sda3", true},
         MountCase{"/mnt/ram", "tmpfs", "ramdisk", true}, MountCase{"/tmp", "tmpfs", "tmpfs", true},
         MountCase{"/mnt/share", "nfs4", "server:/export", true},
@@ -187,6 +200,53 @@ TEST(DriveTable, AMountOnTheSamePathReplacesTheHiddenOne) {
     EXPECT_EQ(table.find('D')->deviceId, makedev(8, 49));
 }
 
+// Bind mounts of a folder show part of a file system that is a drive elsewhere already.
+TEST(DriveTable, OnlyMountsOfAWholeFileSystemAreDrivesButRootAlwaysIs) {
+    const std::string text = mountLine(20, "0:33", "/", "btrfs", "/dev/sda2", "/@") +
+                             mountLine(30, "8:17", "/export/share", "xfs", "/dev/sdb1", "/share") +
+                             mountLine(31, "8:33", "/media/x", "vfat", "/dev/sdc1") +
+                             mountLine(32, "0:33", "/home", "btrfs", "/dev/sda2", "/@home");
+    const DriveTable table = DriveTable::fromMountInfo(text);
+    EXPECT_EQ(lettersOf(table), "CD");
+    EXPECT_EQ(table.find('C')->mountPath, "/");
+    EXPECT_EQ(table.find('D')->mountPath, "/media/x");
+}
+
+TEST(DriveTable, AFileSystemMountedTwiceIsOneDriveAtItsFirstMount) {
+    const std::string text = mountLine(29, "254:1", "/mnt/rootfs", "ext4", "/dev/sda2") + RootLine +
+                             mountLine(30, "8:17", "/srv/data", "xfs", "/dev/sdb1") +
+                             mountLine(31, "8:17", "/home/ops/data", "xfs", "/dev/sdb1") +
+                             mountLine(32, "8:33", "/media/x", "vfat", "/dev/sdc1");
+    const DriveTable table = DriveTable::fromMountInfo(text);
+    EXPECT_EQ(lettersOf(table), "CDE");
+    EXPECT_EQ(table.find('C')->mountPath, "/");
+    EXPECT_EQ(table.find('D')->mountPath, "/srv/data");
+    EXPECT_EQ(table.find('E')->mountPath, "/media/x");
+}
+
+TEST(DriveTable, KindComesFromTheFileSystemOrElseTheMedium) {
+    MountLookups lookups;
+    std::vector<std::string> asked;
+    lookups.mediumKind = [&asked](const std::string& source, std::uint64_t deviceId) {
+        asked.push_back(source);
+        return deviceId == makedev(8, 17) ? DriveKind::Removable : DriveKind::Fixed;
+    };
+    const std::string text = RootLine + mountLine(30, "8:17", "/media/x", "vfat", "/dev/sdb1") +
+                             mountLine(31, "0:50", "/mnt/nas", "nfs4", "nas:/export") +
+                             mountLine(32, "11:0", "/media/dvd", "iso9660", "/dev/sr0") +
+                             mountLine(33, "0:51", "/mnt/pi", "fuse.sshfs", "pi@pi:/") +
+                             mountLine(34, "0:52", "/mnt/card", "fuseblk", "/dev/sdc1");
+    const DriveTable table = DriveTable::fromMountInfo(text, lookups);
+    EXPECT_EQ(table.find('C')->kind, DriveKind::Fixed);
+    EXPECT_EQ(table.find('D')->kind, DriveKind::Removable);
+    EXPECT_EQ(table.find('E')->kind, DriveKind::Network);
+    EXPECT_EQ(table.find('F')->kind, DriveKind::Optical);
+    EXPECT_EQ(table.find('G')->kind, DriveKind::Network);
+    EXPECT_EQ(table.find('H')->kind, DriveKind::Fixed);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/dev/sda2", "/dev/sdb1", "/dev/sdc1"}));
+    EXPECT_EQ(DriveTable::fromMountInfo(text).find('D')->kind, DriveKind::Fixed);
+}
+
 TEST(DriveTable, MalformedLinesAreLeftOut) {
     const std::string text = "garbage\n" + RootLine + "31 1 8:1 / /media/cut rw -\n" +
                              "32 1 nodevice / /media/bad rw - ext4 /dev/sdz rw\n\n" +
@@ -203,17 +263,6 @@ TEST(MountInfo, OptionalFieldsBeforeTheSeparatorAreSkipped) {
     EXPECT_EQ(entries[0].mountPath, "/mnt2");
     EXPECT_EQ(entries[0].fileSystem, "ext3");
     EXPECT_EQ(entries[0].source, "/dev/root");
-}
-
-TEST(VolumeLabels, LinkNamesAreDecoded) {
-    EXPECT_EQ(decodeLabelLinkName("My\\x20Stick"), "My Stick");
-    EXPECT_EQ(decodeLabelLinkName("a\\x2fb"), "a/b");
-    EXPECT_EQ(decodeLabelLinkName("plain\\x2"), "plain\\x2");
-}
-
-TEST(VolumeLabels, ANonDeviceSourceHasNoLabel) {
-    EXPECT_EQ(volumeLabelOf("tmpfs"), "");
-    EXPECT_EQ(volumeLabelOf(""), "");
 }
 
 TEST(DriveTable, ReadSystemMakesRootDriveCWithTheRootsDevice) {

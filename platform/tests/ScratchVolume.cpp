@@ -111,6 +111,13 @@ bool ScratchVolume::prepareImage(std::string& whyNot) {
     return sized;
 }
 
+std::vector<std::string> ScratchVolume::labelled(std::vector<std::string> mkfs) const {
+    if (!options_.label.empty()) {
+        mkfs.insert(mkfs.end() - 1, {"-L", options_.label});
+    }
+    return mkfs;
+}
+
 // ext4 without a journal, reserve or spare inodes, so that nearly all of a few MiB is data.
 bool ScratchVolume::format(std::string& whyNot) {
     if (options_.kind == Kind::Ext4) {
@@ -118,7 +125,8 @@ bool ScratchVolume::format(std::string& whyNot) {
             whyNot = "mkfs.ext4 is not installed (Debian package e2fsprogs)";
             return false;
         }
-        return run({"mkfs.ext4", "-q", "-F", "-m", "0", "-O", "^has_journal", "-N", "64", image_},
+        return run(labelled({"mkfs.ext4", "-q", "-F", "-m", "0", "-O", "^has_journal", "-N", "64",
+                             image_}),
                    whyNot);
     }
     if (!commandExists("mkfs.exfat") || !commandExists("mount.exfat-fuse")) {
@@ -130,7 +138,7 @@ bool ScratchVolume::format(std::string& whyNot) {
         whyNot = "/dev/fuse is not available";
         return false;
     }
-    return run({"mkfs.exfat", image_}, whyNot);
+    return run(labelled({"mkfs.exfat", image_}), whyNot);
 }
 
 bool ScratchVolume::attachLoop(std::string& whyNot) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A small file system mounted for a test in a fresh folder under /tmp whose path holds a space.
 // Whatever the test did to it, destruction unmounts it, ends its FUSE daemon, detaches its loop
@@ -18,6 +19,8 @@ public:
         // A file or device to format and mount instead of a fresh image of sizeBytes, e.g. a
         // faulty device exposed as a file. It is formatted, attached and detached, not removed.
         std::string backingFile;
+        // The volume label given when formatting; none when empty.
+        std::string label{};
     };
 
     // The mounted volume, or nullptr with whyNot saying what this machine lacks.
@@ -46,6 +49,7 @@ private:
     bool setUp(std::string& whyNot);
     bool prepareImage(std::string& whyNot);
     bool format(std::string& whyNot);
+    std::vector<std::string> labelled(std::vector<std::string> mkfs) const;
     bool attachLoop(std::string& whyNot);
     bool mountFileSystem(std::string& whyNot);
     bool startExfatDaemon(std::string& whyNot);

@@ -9,9 +9,12 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -47,6 +50,7 @@ private slots:
     void labelsGiveSizeFreeSpaceAndTheHint_data();
     void labelsGiveSizeFreeSpaceAndTheHint();
     void noDriveIsChosenUntilTheUserPicks();
+    void eachDriveShowsTheThemesIconForItsKind();
     void eachPickByKeysOrMouseRaisesOneChange();
     void pickingTheDriveShownAgainKeepsTheLists();
     void driveThatCannotBeEnteredKeepsTheLists();
@@ -101,6 +105,53 @@ void DrivePanelTest::noDriveIsChosenUntilTheUserPicks() {
     QCOMPARE(fixture.form->DriveCB->currentText(), "E-drive (E:)");
     QCOMPARE(fixture.form->DriveCB->Drive(), '\0');
     QCOMPARE(fixture.form->drive(), '\0');
+}
+
+void DrivePanelTest::eachDriveShowsTheThemesIconForItsKind() {
+    // A theme with drive icons but none for network drives.
+    QTemporaryDir themes;
+    const QString theme = themes.path() + "/Drives";
+    QDir().mkpath(theme + "/16x16/devices");
+    QFile index(theme + "/index.theme");
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Drives\nDirectories=16x16/devices\n\n"
+                "[16x16/devices]\nSize=16\nType=Fixed\n");
+    index.close();
+    QPixmap image(16, 16);
+    image.fill(Qt::darkCyan);
+    for (const char* name : {"drive-harddisk", "drive-removable-media", "drive-optical"}) {
+        QVERIFY(image.save(theme + "/16x16/devices/" + name + ".png"));
+    }
+    // Theme icons follow the theme in use, so the test's theme stays until the test ends.
+    struct ThemeInUse {
+        QStringList searchPaths = QIcon::themeSearchPaths();
+        QString name = QIcon::themeName();
+        ~ThemeInUse() {
+            QIcon::setThemeSearchPaths(searchPaths);
+            QIcon::setThemeName(name);
+        }
+    } previousTheme;
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName("Drives");
+
+    std::vector<Drive> drives;
+    for (const auto& [letter, kind] : {std::pair{'C', DriveKind::Fixed},
+                                       {'D', DriveKind::Removable},
+                                       {'E', DriveKind::Optical},
+                                       {'F', DriveKind::Network}}) {
+        Drive drive;
+        drive.letter = letter;
+        drive.kind = kind;
+        drives.push_back(drive);
+    }
+    const DriveTable table(drives);
+    const DriveCombo combo(table, 1.0);
+
+    QCOMPARE(combo.itemIcon(0).name(), "drive-harddisk");
+    QCOMPARE(combo.itemIcon(1).name(), "drive-removable-media");
+    QCOMPARE(combo.itemIcon(2).name(), "drive-optical");
+    QCOMPARE(combo.itemIcon(3).name(), QString());
+    QVERIFY(!combo.itemIcon(3).isNull());
 }
 
 void DrivePanelTest::eachPickByKeysOrMouseRaisesOneChange() {

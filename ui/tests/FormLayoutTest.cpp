@@ -1,11 +1,18 @@
 #include "DriveCombo.h"
 #include "FormFixture.h"
+#include "IntToStrWithCommas.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 class FormLayoutTest : public QObject {
     Q_OBJECT
@@ -17,8 +24,14 @@ private slots:
     void labelsShowTheirWholeText();
     void showingTheWindowClearsTheValueLabels();
     void tabOrderStartsAtTheDriveSelector();
+    void tabAndShiftTabFollowTheTabOrder_data();
+    void tabAndShiftTabFollowTheTabOrder();
     void logPaneHoldsTheInstructions();
-    void abortStartsDisabledInBlack();
+    void abortStartsDisabled();
+    void everyTextTakesItsColoursFromThePalette();
+    void chosenFontFitsEveryFixedText();
+    void valueLabelsHoldTheLargestDrivesWithoutRunningIntoTheirNeighbours_data();
+    void valueLabelsHoldTheLargestDrivesWithoutRunningIntoTheirNeighbours();
     void windowKeepsItsSizeFontAndTitle();
     void layoutAndFontScaleWithTheScreen();
 };
@@ -104,6 +117,44 @@ void FormLayoutTest::tabOrderStartsAtTheDriveSelector() {
                                  "DirLB", "FileLB"}));
 }
 
+void FormLayoutTest::tabAndShiftTabFollowTheTabOrder_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("idle") << false << QStringList{"DriveCB",    "TestButton", "Memo1",
+                                                  "QuitButton", "DirLB",      "FileLB"};
+    // Abort is enabled during a run, and takes its place in the order.
+    QTest::newRow("running") << true
+                             << QStringList{"DriveCB",     "TestButton", "Memo1", "QuitButton",
+                                            "AbortButton", "DirLB",      "FileLB"};
+}
+
+void FormLayoutTest::tabAndShiftTabFollowTheTabOrder() {
+    QFETCH(bool, running);
+    QFETCH(QStringList, order);
+    FormFixture fixture;
+    fixture.form->AbortButton->setEnabled(running);
+    fixture.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.form.get()));
+    const QString log = fixture.form->Memo1->toPlainText();
+    const auto focused = [] { return QApplication::focusWidget()->objectName(); };
+
+    QStringList forward{focused()};
+    for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focused();
+    }
+    QCOMPARE(forward, order + QStringList{"DriveCB"});
+
+    QStringList backward{focused()};
+    for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward << focused();
+    }
+    QStringList reversed(order.rbegin(), order.rend());
+    QCOMPARE(backward, QStringList{"DriveCB"} + reversed);
+    QCOMPARE(fixture.form->Memo1->toPlainText(), log);
+}
+
 void FormLayoutTest::logPaneHoldsTheInstructions() {
     FormFixture fixture;
     const QPlainTextEdit* memo = fixture.form->Memo1;
@@ -134,14 +185,128 @@ void FormLayoutTest::logPaneHoldsTheInstructions() {
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-void FormLayoutTest::abortStartsDisabledInBlack() {
+void FormLayoutTest::abortStartsDisabled() {
     FormFixture fixture;
     const QPushButton* abort = fixture.form->AbortButton;
     QVERIFY(!abort->isEnabled());
-    QCOMPARE(abort->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
     QCOMPARE(abort->font(), fixture.form->font());
     QVERIFY(fixture.form->TestButton->isEnabled());
     QVERIFY(fixture.form->QuitButton->isEnabled());
+}
+
+void FormLayoutTest::everyTextTakesItsColoursFromThePalette() {
+    const QPalette previous = QApplication::palette();
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    QApplication::setPalette(dark);
+    {
+        FormFixture fixture;
+        fixture.form->show();
+        const QPushButton* abort = fixture.form->AbortButton;
+        for (const bool enabled : {false, true}) {
+            fixture.form->AbortButton->setEnabled(enabled);
+            const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+            QCOMPARE(abort->palette().color(group, abort->foregroundRole()),
+                     dark.color(group, QPalette::ButtonText));
+        }
+        QCOMPARE(fixture.form->lStatus1->palette().color(fixture.form->lStatus1->foregroundRole()),
+                 dark.color(QPalette::WindowText));
+        QCOMPARE(fixture.form->Memo1->palette().color(QPalette::Text), dark.color(QPalette::Text));
+        for (const QWidget* control : fixture.form->findChildren<QWidget*>()) {
+            QVERIFY2(!control->testAttribute(Qt::WA_SetPalette), qPrintable(control->objectName()));
+        }
+    }
+    QApplication::setPalette(previous);
+}
+
+// The log's instructions each take one line of the log, and every fixed caption ends before its
+// neighbour on the right or the window's edge.
+void FormLayoutTest::chosenFontFitsEveryFixedText() {
+    FormFixture fixture;
+    fixture.form->show();
+    const QFont font = fixture.form->font();
+    const QStringList preferred{"Liberation Sans", "Arimo", "Nimbus Sans"};
+    const auto installed = std::find_if(preferred.begin(), preferred.end(), [](const QString& f) {
+        return QFontDatabase::hasFamily(f);
+    });
+    if (installed == preferred.end()) {
+        QSKIP("none of the families the layout fits is installed (Debian: fonts-liberation2)");
+    }
+    QCOMPARE(font.family(), *installed);
+    QCOMPARE(font.pixelSize(), 11);
+    QVERIFY(font.stretch() >= 90);
+
+    const QTextDocument* log = fixture.form->Memo1->document();
+    QCOMPARE(log->blockCount(), 19);
+    for (QTextBlock line = log->begin(); line.isValid(); line = line.next()) {
+        QVERIFY2(line.layout()->lineCount() <= 1, qPrintable(line.text()));
+    }
+
+    const std::pair<const QLabel*, int> captions[] = {{fixture.form->Label2, 715},
+                                                      {fixture.form->Label3, 328},
+                                                      {fixture.form->Label4, 536},
+                                                      {fixture.form->Label5, 715},
+                                                      {fixture.form->Label6, 715}};
+    for (const auto& [label, neighbour] : captions) {
+        const int end = label->x() + QFontMetrics(label->font()).horizontalAdvance(label->text());
+        QVERIFY2(end < neighbour, qPrintable(label->objectName()));
+    }
+    fixture.pick('E');
+    fixture.device.freeOverride = 0;
+    fixture.pick('E');
+    QCOMPARE(fixture.form->lStatus1->text(), "Delete all files to test the entire drive");
+    QVERIFY(fixture.form->lStatus1->x() + fixture.form->lStatus1->width() < 715);
+    for (const QPushButton* button :
+         {fixture.form->TestButton, fixture.form->QuitButton, fixture.form->AbortButton}) {
+        QVERIFY(QFontMetrics(font).horizontalAdvance(button->text()) < button->width());
+    }
+}
+
+void FormLayoutTest::valueLabelsHoldTheLargestDrivesWithoutRunningIntoTheirNeighbours_data() {
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("free");
+    QTest::newRow("16 TB on Z:") << 'Z' << qint64(16'000'900'661'248) << qint64(15'998'373'892'096);
+    QTest::newRow("16 TB on W:") << 'W' << qint64(16'000'900'661'248) << qint64(15'998'373'892'096);
+    QTest::newRow("16 GB on Z:") << 'Z' << qint64(16'008'609'792) << qint64(16'008'572'928);
+}
+
+void FormLayoutTest::valueLabelsHoldTheLargestDrivesWithoutRunningIntoTheirNeighbours() {
+    QFETCH(char, letter);
+    QFETCH(qint64, size);
+    QFETCH(qint64, free);
+    HookedDevice device(size);
+    device.freeOverride = free;
+    Drive drive;
+    drive.letter = letter;
+    drive.mountPath = QDir::currentPath().toStdString();
+    drive.displayName = "BIG";
+    const QString previousFolder = QDir::currentPath();
+    TForm1 form(
+        DriveTable({drive}), device, [] { return std::string("3:04:05 PM"); }, 1.0);
+    form.show();
+    form.DriveCB->pick(0);
+    // During a run the status labels show the block and the position beside them.
+    form.setStatus1("Testing block 4,194,303");
+    form.setStatus2("2,047 MB");
+    form.processEvents();
+
+    QVERIFY(form.lSize->text().startsWith(QString::fromStdString(IntToStrWithCommas(size))));
+    QVERIFY(form.lFree->text().startsWith(QString::fromStdString(IntToStrWithCommas(free))));
+    for (const auto& [value, neighbour] :
+         {std::pair{form.lSize, form.lStatus1}, std::pair{form.lFree, form.lStatus2}}) {
+        const int textWidth = QFontMetrics(value->font()).horizontalAdvance(value->text());
+        QVERIFY2(value->width() >= textWidth, qPrintable(value->text()));
+        QVERIFY2(value->x() + textWidth < neighbour->x(), qPrintable(value->text()));
+        QVERIFY(value->font().stretch() >= 80);
+    }
+    if (size < 1'000'000'000'000) {
+        QCOMPARE(form.lFree->font(), form.font());
+    }
+    QDir::setCurrent(previousFolder);
 }
 
 void FormLayoutTest::windowKeepsItsSizeFontAndTitle() {

@@ -28,6 +28,7 @@ class RunThroughWindowTest : public QObject {
 private slots:
     void cleanup() { QVERIFY(!takeHandlerException()); }
     void runFillsTheDriveAndLabelsShowItsLastStatus();
+    void titleShowsThePercentTestedDuringARun();
     void abortDuringARunStopsIt_data();
     void abortDuringARunStopsIt();
     void quitDuringARunEndsTheProgramAfterTheClosingLines();
@@ -52,6 +53,34 @@ void RunThroughWindowTest::runFillsTheDriveAndLabelsShowItsLastStatus() {
     // The labels are repainted at screen rate during the run; the last status must still show.
     QCOMPARE(fixture.form->lStatus1->text(), "Verifying block 63");
     QCOMPARE(fixture.form->lStatus2->text(), "31 KB");
+}
+
+void RunThroughWindowTest::titleShowsThePercentTestedDuringARun() {
+    FormFixture fixture(1000 * 512);
+    fixture.form->show();
+    fixture.pick('E');
+    QStringList titles;
+    fixture.device.onWrite = [&](std::int64_t block) {
+        const QString title = fixture.form->windowTitle();
+        if (titles.isEmpty() || titles.last() != title) {
+            titles << title;
+        }
+        // A slow block: the title is due again at the next one, when 370 of 1,000 are tested.
+        if (block == 369) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
+
+    QVERIFY(titles.contains("37% - Orvalin"));
+    int last = -1;
+    for (const QString& title : titles) {
+        QVERIFY2(title.endsWith("% - Orvalin"), qPrintable(title));
+        const int percent = title.section('%', 0, 0).toInt();
+        QVERIFY2(percent >= last && percent <= 100, qPrintable(title));
+        last = percent;
+    }
+    QCOMPARE(fixture.form->windowTitle(), "Orvalin");
 }
 
 void RunThroughWindowTest::abortDuringARunStopsIt_data() {
