@@ -2,10 +2,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,25 @@ bool hasLine(const std::string& path, const std::string& wanted) {
     return false;
 }
 
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// A device-mapper volume (an encrypted stick, say) is on the one device it is made of.
+std::string underlyingDevice(const std::string& device) {
+    const std::unique_ptr<DIR, DirCloser> slaves(::opendir((device + "/slaves").c_str()));
+    if (!slaves) {
+        return device;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(slaves.get())) {
+        if (entry->d_name[0] != '.') {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    return names.size() == 1 ? resolved(device + "/slaves/" + names[0]) : device;
+}
+
 // The sysfs folder of the whole disk; a partition's flags are its disk's.
 std::string diskFolder(const std::string& device) {
     return exists(device + "/partition") ? device.substr(0, device.rfind('/')) : device;
@@ -67,7 +89,7 @@ DriveKind mediumKindOf(const std::string& source, std::uint64_t deviceId,
     if (device.empty()) {
         return DriveKind::Fixed;
     }
-    const std::string disk = diskFolder(device);
+    const std::string disk = diskFolder(underlyingDevice(device));
     const std::string udevRecord = folders.udevData + "/b" + node;
     if (disk.substr(disk.rfind('/') + 1).starts_with("sr") || hasLine(udevRecord, "E:ID_CDROM=1")) {
         return DriveKind::Optical;

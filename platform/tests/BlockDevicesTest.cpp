@@ -45,6 +45,12 @@ public:
              "8:49");
         write(root_ / "udev/b8:49", "S:disk/by-id/usb-Samsung_T7\nE:ID_BUS=usb\nE:ID_TYPE=disk\n");
         disk("7:0", "devices/virtual/block/loop0", "0");
+        // An encrypted volume on the stick's partition, and one spread over two disks.
+        disk("254:0", "devices/virtual/block/dm-0", "0");
+        slave("devices/virtual/block/dm-0", "sdb1", "8:17");
+        disk("254:1", "devices/virtual/block/dm-1", "0");
+        slave("devices/virtual/block/dm-1", "sdc", "8:32");
+        slave("devices/virtual/block/dm-1", "nvme0n1p2", "259:2");
     }
     ~DeviceFoldersFixture() { fs::remove_all(root_); }
     DeviceFoldersFixture(const DeviceFoldersFixture&) = delete;
@@ -62,6 +68,12 @@ private:
             write(folder / partition / "partition", "1\n");
             link(partitionNode, folder / partition);
         }
+    }
+    void slave(const std::string& path, const std::string& name, const std::string& node) {
+        const fs::path slaves = root_ / "sys" / path / "slaves";
+        fs::create_directories(slaves);
+        const fs::path target = fs::canonical(root_ / "sys/dev/block" / node);
+        fs::create_directory_symlink(fs::relative(target, slaves), slaves / name);
     }
     void link(const std::string& node, const fs::path& folder) {
         const fs::path links = root_ / "sys/dev/block";
@@ -82,15 +94,17 @@ TEST_P(BlockDevicesTest, KindOfTheMediumComesFromTheDisk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, BlockDevicesTest,
-    testing::Values(DeviceCase{"partition of a USB stick that does not call itself removable",
-                               makedev(8, 17), DriveKind::Removable},
-                    DeviceCase{"whole disk with the removable flag", makedev(8, 32),
-                               DriveKind::Removable},
-                    DeviceCase{"partition of an NVMe disk", makedev(259, 2), DriveKind::Fixed},
-                    DeviceCase{"CD or DVD drive", makedev(11, 0), DriveKind::Optical},
-                    DeviceCase{"disk udev puts on a USB bus", makedev(8, 49), DriveKind::Removable},
-                    DeviceCase{"loop device", makedev(7, 0), DriveKind::Fixed},
-                    DeviceCase{"device sysfs does not know", makedev(8, 64), DriveKind::Fixed}));
+    testing::Values(
+        DeviceCase{"partition of a USB stick that does not call itself removable", makedev(8, 17),
+                   DriveKind::Removable},
+        DeviceCase{"whole disk with the removable flag", makedev(8, 32), DriveKind::Removable},
+        DeviceCase{"partition of an NVMe disk", makedev(259, 2), DriveKind::Fixed},
+        DeviceCase{"CD or DVD drive", makedev(11, 0), DriveKind::Optical},
+        DeviceCase{"disk udev puts on a USB bus", makedev(8, 49), DriveKind::Removable},
+        DeviceCase{"loop device", makedev(7, 0), DriveKind::Fixed},
+        DeviceCase{"encrypted volume on a USB stick", makedev(254, 0), DriveKind::Removable},
+        DeviceCase{"volume over two disks", makedev(254, 1), DriveKind::Fixed},
+        DeviceCase{"device sysfs does not know", makedev(8, 64), DriveKind::Fixed}));
 
 TEST(BlockDevices, AFileSystemWithoutADeviceIsFixed) {
     const DeviceFoldersFixture fixture;
