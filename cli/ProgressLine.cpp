@@ -8,20 +8,6 @@ namespace {
 
 constexpr double ShortestWriting = 1.0;
 
-std::string_view phaseText(RunPhase phase) {
-    switch (phase) {
-    case RunPhase::Writing:
-        return "writing";
-    case RunPhase::Flushing:
-        return "flushing";
-    case RunPhase::Verifying:
-        return "verifying";
-    case RunPhase::Ended:
-        break;
-    }
-    return "done";
-}
-
 std::string percentText(const RunFigures& figures) {
     if (figures.bytesExpected <= 0) {
         return "--%";
@@ -60,7 +46,7 @@ std::string progressLine(std::string_view driveName, const LiveFigures& live,
     const std::optional<double> left = secondsLeft(live);
     std::string line(driveName);
     line += ' ';
-    line += phaseText(live.figures.phase);
+    line += phaseName(live.figures.phase);
     line += ' ' + percentText(live.figures);
     line += " | " + speedText(recentSpeed);
     line += " | " + (left ? durationText(*left) : std::string("--")) + " left";

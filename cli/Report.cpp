@@ -17,20 +17,6 @@ json optionalRate(std::int64_t bytes, double seconds) {
     return value ? json(static_cast<std::int64_t>(*value)) : json(nullptr);
 }
 
-std::string_view phaseName(RunPhase phase) {
-    switch (phase) {
-    case RunPhase::Writing:
-        return "writing";
-    case RunPhase::Flushing:
-        return "flushing";
-    case RunPhase::Verifying:
-        return "verifying";
-    case RunPhase::Ended:
-        break;
-    }
-    return "ended";
-}
-
 json driveJson(const DriveDescription& drive, const DriveResult& result) {
     return {{"letter", std::string{drive.letter}},
             {"mountPath", drive.mountPath},

@@ -42,3 +42,17 @@ std::optional<double> rate(std::int64_t bytes, double seconds) {
     }
     return static_cast<double>(bytes) / seconds;
 }
+
+std::string_view phaseName(RunPhase phase) {
+    switch (phase) {
+    case RunPhase::Writing:
+        return "writing";
+    case RunPhase::Flushing:
+        return "flushing";
+    case RunPhase::Verifying:
+        return "verifying";
+    case RunPhase::Ended:
+        break;
+    }
+    return "ended";
+}

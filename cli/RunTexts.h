@@ -1,8 +1,11 @@
 #pragma once
 
+#include "RunProgress.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Figures as the command line shows them; independent of the locale. MB is 1,048,576 bytes,
 // as in the window's position.
@@ -15,3 +18,6 @@ std::string durationText(double seconds);
 
 // bytes / seconds, or nullopt when nothing was done or no time has passed.
 std::optional<double> rate(std::int64_t bytes, double seconds);
+
+// "writing", "flushing", "verifying" or "ended".
+std::string_view phaseName(RunPhase phase);

@@ -55,7 +55,21 @@ bool parseLine(std::string_view line, MountEntry& entry) {
     entry.mountPath = decodeMountField(fields[4]);
     entry.fileSystem = decodeMountField(fields[dash + 1]);
     entry.source = decodeMountField(fields[dash + 2]);
+    entry.mountOptions = fields[5];
+    entry.superOptions = dash + 3 < fields.size() ? fields[dash + 3] : "";
     return true;
+}
+
+bool hasOption(std::string_view options, std::string_view wanted) {
+    std::size_t start = 0;
+    while (start <= options.size()) {
+        const std::size_t end = std::min(options.find(',', start), options.size());
+        if (options.substr(start, end - start) == wanted) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -72,6 +86,12 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         pos = end + 1;
     }
     return entries;
+}
+
+bool mountedReadOnly(const MountEntry& entry) {
+    return hasOption(entry.mountOptions, "ro") || hasOption(entry.superOptions, "ro") ||
+           hasOption(entry.superOptions, "emergency_ro") ||
+           hasOption(entry.superOptions, "shutdown");
 }
 
 std::string decodeMountField(std::string_view field) {

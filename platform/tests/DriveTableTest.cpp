@@ -276,4 +276,20 @@ TEST(DriveTable, ReadSystemMakesRootDriveCWithTheRootsDevice) {
     EXPECT_EQ(table.findByMountPath("/proc"), nullptr);
 }
 
+// A file system that met an error of its own stays mounted "rw" but takes no writes: only its
+// super options say so.
+TEST(MountedReadOnly, TheMountsOrTheFileSystemsOptionsTell) {
+    const std::string table =
+        "36 25 7:0 / /media/a rw,relatime - ext4 /dev/loop0 rw\n"
+        "37 25 7:1 / /media/b ro,relatime - vfat /dev/loop1 rw,fmask=0022\n"
+        "38 25 7:2 / /media/c rw,relatime - ext4 /dev/loop2 rw,errors=remount-ro,emergency_ro\n"
+        "39 25 7:3 / /media/d rw,relatime - ext4 /dev/loop3 ro,errors=remount-ro\n"
+        "40 25 0:50 / /media/e rw,nosuid shared:9 - fuseblk /dev/loop4 rw,user_id=0\n";
+    std::vector<bool> readOnly;
+    for (const MountEntry& entry : parseMountInfo(table)) {
+        readOnly.push_back(mountedReadOnly(entry));
+    }
+    EXPECT_EQ(readOnly, std::vector<bool>({false, true, true, true, false}));
+}
+
 } // namespace
