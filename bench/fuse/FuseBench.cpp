@@ -1,0 +1,163 @@
+// The test run with its verification against a plain loop that moves the block cycle's traffic
+// in 1 MiB calls, and against f3write + f3read, on NTFS through ntfs-3g and exFAT through
+// exfat-fuse (each run on a freshly made volume); then the run against the same loop on tmpfs.
+// Prints the times, MB/s and ratios. Arguments pick some of ntfs, exfat and tmpfs; all without.
+#include "BenchResult.h"
+#include "BenchVolume.h"
+#include "ChildProcess.h"
+#include "FuseVolume.h"
+#include "PlainLoop.h"
+#include "PosixFileService.h"
+#include "SilentWindow.h"
+#include "TestRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t MiB = 1024 * 1024;
+constexpr std::int64_t FuseVolumeBytes = 256 * MiB;
+constexpr std::int64_t TmpfsBytes = 512 * MiB;
+constexpr int TmpfsRounds = 3;
+// f3 on 256 MiB through FUSE takes seconds; this only bounds a hang.
+constexpr auto PeerTimeout = std::chrono::minutes(10);
+
+const std::vector<std::pair<std::string, FuseFileSystem>> FuseFileSystems = {
+    {"ntfs", {"NTFS through ntfs-3g", {"mkfs.ntfs", "-f", "-q"}, "ntfs-3g", "ntfs-3g"}},
+    {"exfat",
+     {"exFAT through exfat-fuse", {"mkfs.exfat"}, "mount.exfat-fuse", "exfatprogs, exfat-fuse"}},
+};
+
+std::int64_t bytesOfFilesEndingIn(const std::string& folder, const std::string& extension) {
+    std::int64_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == extension) {
+            bytes += static_cast<std::int64_t>(entry.file_size());
+        }
+    }
+    return bytes;
+}
+
+// Notes when the run starts verifying, to split its time into the cycle and the verification.
+class PhaseWindow : public SilentWindow {
+public:
+    void setStatus1(std::string_view text) override {
+        if (!verifying_ && text.starts_with("Verifying")) {
+            verifying_ = true;
+            verifyStart = std::chrono::steady_clock::now();
+        }
+    }
+    std::chrono::steady_clock::time_point verifyStart{};
+
+private:
+    bool verifying_ = false;
+};
+
+PhasedResult engineRun(const DriveTable& table, const std::string& folder) {
+    PhaseWindow window;
+    PosixFileService files(table);
+    TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
+    runner.settings().verifyFromMedium = true;
+    const auto start = std::chrono::steady_clock::now();
+    runner.TestButtonClick();
+    const BenchResult total{secondsSince(start), bytesOfFilesEndingIn(folder, ".XXX")};
+    const bool verified = window.verifyStart != std::chrono::steady_clock::time_point{};
+    return {total, verified ? secondsSince(window.verifyStart) : 0};
+}
+
+double timeProgram(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult result = runTool(argv, PeerTimeout);
+    if (result.exitCode != 0) {
+        throw std::runtime_error(argv.front() + " failed: " + result.output);
+    }
+    return secondsSince(start);
+}
+
+BenchResult f3Run(const std::string& folder) {
+    const double seconds = timeProgram({"f3write", folder}) + timeProgram({"f3read", folder});
+    return {seconds, bytesOfFilesEndingIn(folder, ".h2w")};
+}
+
+void printPhased(const char* name, const PhasedResult& result) {
+    printResult(name, result.total);
+    std::printf("      (cycle %.2f s + flush and reading back %.2f s)\n",
+                result.total.seconds - result.verifySeconds, result.verifySeconds);
+}
+
+void benchFuse(const FuseFileSystem& fileSystem) {
+    FuseVolume volume(fileSystem, FuseVolumeBytes);
+    std::printf("%s: %lld MiB on %s over an image in /dev/shm, a fresh volume for each\n",
+                fileSystem.name.c_str(), static_cast<long long>(FuseVolumeBytes / MiB),
+                volume.device().c_str());
+    volume.formatAndMount();
+    const PhasedResult plain = plainLoop(volume.mountPath(), volume.device());
+    printPhased("  (a) plain 1 MiB loop, verified", plain);
+    volume.formatAndMount();
+    const PhasedResult run = engineRun(volume.table(), volume.mountPath());
+    printPhased("  (b) test run, verified", run);
+    volume.formatAndMount();
+    const BenchResult peer = f3Run(volume.mountPath());
+    printResult("  (c) f3write + f3read", peer);
+    volume.unmount();
+    std::printf("  time (b)/(a): %.3f (target: at most 1.10)\n",
+                run.total.seconds / plain.total.seconds);
+    std::printf("  time (b)/(c): %.3f\n\n", run.total.seconds / peer.seconds);
+}
+
+// Rounds interleave the two so that a change in the machine's load hits them alike.
+void benchTmpfs() {
+    const BenchVolume volume(TmpfsBytes);
+    std::printf("tmpfs: %lld MiB on %s, best of %d rounds\n",
+                static_cast<long long>(TmpfsBytes / MiB), volume.path().c_str(), TmpfsRounds);
+    BenchResult plain;
+    BenchResult run;
+    for (int round = 0; round < TmpfsRounds; ++round) {
+        volume.empty();
+        keepFastest(plain, plainLoop(volume.path(), {}).total);
+        volume.empty();
+        keepFastest(run, engineRun(volume.table(), volume.path()).total);
+    }
+    volume.empty();
+    printResult("  (a) plain 1 MiB loop, verified", plain);
+    printResult("  (b) test run, verified", run);
+    std::printf("  speed (b)/(a): %.3f (target: at least 0.90)\n",
+                run.mbPerSecond() / plain.mbPerSecond());
+}
+
+bool picked(const std::vector<std::string>& picks, const std::string& name) {
+    return picks.empty() || std::find(picks.begin(), picks.end(), name) != picks.end();
+}
+
+} // namespace
+
+int main(int argc, char** argv) try {
+    const std::vector<std::string> picks(argv + 1, argv + argc);
+    for (const char* tool : {"f3write", "f3read", "losetup"}) {
+        if (!toolExists(tool)) {
+            std::fprintf(stderr, "fuse_bench: %s is not installed (Debian packages f3, mount)\n",
+                         tool);
+            return 1;
+        }
+    }
+    for (const auto& [key, fileSystem] : FuseFileSystems) {
+        if (picked(picks, key)) {
+            benchFuse(fileSystem);
+        }
+    }
+    if (picked(picks, "tmpfs")) {
+        benchTmpfs();
+    }
+    return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "fuse_bench: %s\n", error.what());
+    return 1;
+}
