@@ -26,7 +26,7 @@ namespace {
 constexpr std::int64_t MiB = 1024 * 1024;
 constexpr std::int64_t FuseVolumeBytes = 256 * MiB;
 constexpr std::int64_t TmpfsBytes = 512 * MiB;
-constexpr int TmpfsRounds = 3;
+constexpr int Rounds = 3;
 // f3 on 256 MiB through FUSE takes seconds; this only bounds a hang.
 constexpr auto PeerTimeout = std::chrono::minutes(10);
 
@@ -87,29 +87,49 @@ BenchResult f3Run(const std::string& folder) {
     return {seconds, bytesOfFilesEndingIn(folder, ".h2w")};
 }
 
-void printPhased(const char* name, const PhasedResult& result) {
-    printResult(name, result.total);
-    std::printf("      (cycle %.2f s + flush and reading back %.2f s)\n",
-                result.total.seconds - result.verifySeconds, result.verifySeconds);
+double cycleSeconds(const PhasedResult& result) {
+    return result.total.seconds - result.verifySeconds;
 }
 
+void printPhased(const char* name, const PhasedResult& result) {
+    printResult(name, result.total);
+    std::printf("      (cycle %.2f s + flush and reading back %.2f s)\n", cycleSeconds(result),
+                result.verifySeconds);
+}
+
+void keepFastestRun(PhasedResult& fastest, const PhasedResult& result) {
+    if (fastest.total.seconds == 0 || result.total.seconds < fastest.total.seconds) {
+        fastest = result;
+    }
+}
+
+// Rounds interleave the three, each on a fresh volume, so that a change in the machine's load
+// hits them alike.
 void benchFuse(const FuseFileSystem& fileSystem) {
     FuseVolume volume(fileSystem, FuseVolumeBytes);
-    std::printf("%s: %lld MiB on %s over an image in /dev/shm, a fresh volume for each\n",
+    std::printf("%s: %lld MiB on %s over an image in /dev/shm, a fresh volume for each run, "
+                "best of %d rounds\n",
                 fileSystem.name.c_str(), static_cast<long long>(FuseVolumeBytes / MiB),
-                volume.device().c_str());
-    volume.formatAndMount();
-    const PhasedResult plain = plainLoop(volume.mountPath(), volume.device());
-    printPhased("  (a) plain 1 MiB loop, verified", plain);
-    volume.formatAndMount();
-    const PhasedResult run = engineRun(volume.table(), volume.mountPath());
-    printPhased("  (b) test run, verified", run);
-    volume.formatAndMount();
-    const BenchResult peer = f3Run(volume.mountPath());
-    printResult("  (c) f3write + f3read", peer);
+                volume.device().c_str(), Rounds);
+    PhasedResult plain;
+    PhasedResult run;
+    BenchResult peer;
+    for (int round = 0; round < Rounds; ++round) {
+        volume.formatAndMount();
+        keepFastestRun(plain, plainLoop(volume.mountPath(), volume.device()));
+        volume.formatAndMount();
+        keepFastestRun(run, engineRun(volume.table(), volume.mountPath()));
+        volume.formatAndMount();
+        keepFastest(peer, f3Run(volume.mountPath()));
+    }
     volume.unmount();
+    printPhased("  (a) plain 1 MiB loop, verified", plain);
+    printPhased("  (b) test run, verified", run);
+    printResult("  (c) f3write + f3read", peer);
     std::printf("  time (b)/(a): %.3f (target: at most 1.10)\n",
                 run.total.seconds / plain.total.seconds);
+    std::printf("  of which the cycle alone (b)/(a): %.3f\n",
+                cycleSeconds(run) / cycleSeconds(plain));
     std::printf("  time (b)/(c): %.3f\n\n", run.total.seconds / peer.seconds);
 }
 
@@ -117,10 +137,10 @@ void benchFuse(const FuseFileSystem& fileSystem) {
 void benchTmpfs() {
     const BenchVolume volume(TmpfsBytes);
     std::printf("tmpfs: %lld MiB on %s, best of %d rounds\n",
-                static_cast<long long>(TmpfsBytes / MiB), volume.path().c_str(), TmpfsRounds);
+                static_cast<long long>(TmpfsBytes / MiB), volume.path().c_str(), Rounds);
     BenchResult plain;
     BenchResult run;
-    for (int round = 0; round < TmpfsRounds; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         volume.empty();
         keepFastest(plain, plainLoop(volume.path(), {}).total);
         volume.empty();
