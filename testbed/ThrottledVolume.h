@@ -32,6 +32,7 @@ public:
     // through; overwrites the device's start, so it comes before formatAndMount.
     double measureRawWrite(std::int64_t bytes) const;
     double measureRawRead(std::int64_t bytes) const;
+    const BlkioThrottle& throttle() const { return *throttle_; }
     BlkioThrottle::Traffic traffic() const { return throttle_->traffic(); }
 
 private:
