@@ -25,7 +25,8 @@ constexpr std::int64_t MiB = 1024 * 1024;
 constexpr std::int64_t VolumeBytes = 256 * MiB;
 constexpr std::int64_t WriteBytesPerSecond = 20 * MiB;
 constexpr std::int64_t ReadBytesPerSecond = 40 * MiB;
-constexpr std::int64_t ProbeBytes = 32 * MiB;
+// The throttle lets a burst through at first; over a shorter probe the raw speed reads high.
+constexpr std::int64_t ProbeBytes = 128 * MiB;
 // f3 on 256 MiB at these speeds takes about twenty seconds; this only bounds a hang.
 constexpr auto PeerTimeout = 600s;
 
