@@ -52,6 +52,13 @@ void makeSparseImage(const std::string& path, std::int64_t bytes) {
     ::close(fd);
 }
 
+std::string makeFolder(std::string pattern) {
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make " + pattern + ": " + errorText());
+    }
+    return pattern;
+}
+
 } // namespace
 
 double directTransferRate(const std::string& device, std::int64_t bytes, bool write) {
@@ -91,15 +98,14 @@ ThrottledVolume::ThrottledVolume(std::int64_t bytes, std::int64_t writeBytesPerS
     if (const std::string reason = BlkioThrottle::unavailableReason(); !reason.empty()) {
         throw std::runtime_error(reason);
     }
-    char pattern[] = "/tmp/orvalin-throttled.XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("cannot make a folder in /tmp: " + errorText());
-    }
-    folder_ = pattern;
-    image_ = folder_ + "/image";
+    folder_ = makeFolder("/tmp/orvalin-throttled.XXXXXX");
     mountPath_ = folder_ + "/volume";
     try {
         std::filesystem::create_directory(mountPath_);
+        // In memory, so that the machine's own disk, shared with whatever else runs, never sets
+        // the pace: only the throttle does. The mount stays under /tmp, where drives are listed.
+        imageFolder_ = makeFolder("/dev/shm/orvalin-throttled.XXXXXX");
+        image_ = imageFolder_ + "/image";
         makeSparseImage(image_, bytes);
         loopDevice_ = run({"losetup", "--direct-io=on", "--find", "--show", image_});
         throttle_ =
@@ -159,6 +165,7 @@ void ThrottledVolume::tearDown() {
     }
     std::error_code ignored;
     std::filesystem::remove(image_, ignored);
+    std::filesystem::remove(imageFolder_, ignored);
     std::filesystem::remove(mountPath_, ignored);
     std::filesystem::remove(folder_, ignored);
 }

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-// An ext4 volume on a loop device with direct I/O over a sparse image, throttled to a USB stick's
-// speed, for measuring against other tools on the same medium. Needs root; the constructor throws
-// std::runtime_error saying what is missing. The destructor lifts the throttle and removes
-// everything.
+// An ext4 volume on a loop device with direct I/O over a sparse image in memory, throttled to a
+// USB stick's speed, for measuring against other tools on the same medium. Needs root; the
+// constructor throws std::runtime_error saying what is missing. The destructor lifts the throttle
+// and removes everything.
 class ThrottledVolume {
 public:
     ThrottledVolume(std::int64_t bytes, std::int64_t writeBytesPerSecond,
@@ -39,6 +39,7 @@ private:
     void tearDown();
 
     std::string folder_;
+    std::string imageFolder_;
     std::string image_;
     std::string loopDevice_;
     std::string mountPath_;

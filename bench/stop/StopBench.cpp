@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -188,6 +190,14 @@ Row cliVerify(ThrottledVolume& volume) {
     });
 }
 
+std::string readAheadKib(const std::string& device) {
+    std::ifstream file("/sys/block/" + std::filesystem::path(device).filename().string() +
+                       "/queue/read_ahead_kb");
+    std::string kib;
+    std::getline(file, kib);
+    return kib;
+}
+
 void printRow(const Row& row) {
     char seconds[32] = "not reached";
     if (row.stopSeconds) {
@@ -224,6 +234,8 @@ int bench() {
                   {}});
     }
     ThrottledVolume volume(VolumeBytes, BytesPerSecond, BytesPerSecond);
+    std::printf("%-38s read-ahead of %s: %s KiB\n", "", volume.loopDevice().c_str(),
+                readAheadKib(volume.loopDevice()).c_str());
     printRow(engineCycle(volume));
     printRow(engineFlush(volume));
     printRow(engineVerify(volume));
