@@ -24,6 +24,8 @@ public:
     virtual void refreshFileList() = 0;
     // The chosen drive letter, or '\0' while none has been chosen.
     virtual char drive() const = 0;
+    // Set by Abort and Quit; a window changes it only inside processEvents, so the run can tell
+    // a user's stop from one it set itself (a full or vanished drive).
     virtual bool stopFlag() const = 0;
     virtual void setStopFlag(bool value) = 0;
 };

@@ -2,8 +2,8 @@
 // volume of a loop device throttled to a USB stick's speed, in one invocation. Prints the time
 // and MB/s of each, their ratio, and the run's time without the verification.
 #include "BenchResult.h"
+#include "ChildProcess.h"
 #include "PosixFileService.h"
-#include "Program.h"
 #include "SilentWindow.h"
 #include "TestRunner.h"
 #include "ThrottledVolume.h"
@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,7 +25,8 @@ constexpr std::int64_t MiB = 1024 * 1024;
 constexpr std::int64_t VolumeBytes = 256 * MiB;
 constexpr std::int64_t WriteBytesPerSecond = 20 * MiB;
 constexpr std::int64_t ReadBytesPerSecond = 40 * MiB;
-constexpr std::int64_t ProbeBytes = 32 * MiB;
+// The throttle lets a burst through at first; over a shorter probe the raw speed reads high.
+constexpr std::int64_t ProbeBytes = 128 * MiB;
 // f3 on 256 MiB at these speeds takes about twenty seconds; this only bounds a hang.
 constexpr auto PeerTimeout = 600s;
 
@@ -31,7 +34,7 @@ struct Timing {
     double seconds = 0;
     std::int64_t bytes = 0;
     // What reached the device during the run, and what was read from it.
-    ThrottledVolume::Traffic traffic;
+    BlkioThrottle::Traffic traffic;
     // Of seconds, the time from the first "Verifying" status on; 0 without verification.
     double verifySeconds = 0;
     double mbPerSecond() const { return static_cast<double>(bytes) / 1e6 / seconds; }
@@ -52,11 +55,6 @@ private:
     bool verifying_ = false;
 };
 
-ThrottledVolume::Traffic operator-(const ThrottledVolume::Traffic& after,
-                                   const ThrottledVolume::Traffic& before) {
-    return {after.bytesRead - before.bytesRead, after.bytesWritten - before.bytesWritten};
-}
-
 std::int64_t bytesOfFilesEndingIn(const std::string& folder, const std::string& extension) {
     std::int64_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -73,7 +71,7 @@ Timing engineRun(ThrottledVolume& volume, bool verify) {
     PosixFileService files(volume.table());
     TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
     runner.settings().verifyFromMedium = verify;
-    const ThrottledVolume::Traffic before = volume.traffic();
+    const BlkioThrottle::Traffic before = volume.traffic();
     const auto start = std::chrono::steady_clock::now();
     runner.TestButtonClick();
     Timing timing{secondsSince(start), bytesOfFilesEndingIn(volume.mountPath(), ".XXX"),
@@ -87,7 +85,10 @@ Timing engineRun(ThrottledVolume& volume, bool verify) {
 
 double timeProgram(const std::vector<std::string>& argv) {
     const auto start = std::chrono::steady_clock::now();
-    runOrThrow(argv, PeerTimeout);
+    const ToolResult result = runTool(argv, PeerTimeout);
+    if (result.exitCode != 0) {
+        throw std::runtime_error(argv[0] + " failed: " + result.output);
+    }
     return secondsSince(start);
 }
 
@@ -100,7 +101,7 @@ struct PeerTiming {
 PeerTiming f3Run(ThrottledVolume& volume) {
     volume.formatAndMount();
     PeerTiming timing;
-    const ThrottledVolume::Traffic before = volume.traffic();
+    const BlkioThrottle::Traffic before = volume.traffic();
     timing.writeSeconds = timeProgram({"f3write", volume.mountPath()});
     timing.readSeconds = timeProgram({"f3read", volume.mountPath()});
     timing.total = {timing.writeSeconds + timing.readSeconds,
@@ -119,7 +120,7 @@ void printTiming(const char* name, const Timing& timing) {
 
 int bench() {
     for (const char* tool : {"f3write", "f3read", "losetup", "mkfs.ext4"}) {
-        if (!programExists(tool)) {
+        if (!toolExists(tool)) {
             std::fprintf(stderr, "%s is not installed (Debian packages f3, mount, e2fsprogs)\n",
                          tool);
             return 1;
@@ -131,18 +132,22 @@ int bench() {
                 static_cast<long long>(VolumeBytes / MiB), volume.loopDevice().c_str(),
                 volume.majorMinor().c_str(), static_cast<long long>(WriteBytesPerSecond / MiB),
                 static_cast<long long>(ReadBytesPerSecond / MiB));
+    const double rawWrite = volume.measureRawWrite(ProbeBytes);
+    const double rawRead = volume.measureRawRead(ProbeBytes);
     std::printf("Raw device, direct I/O of %lld MiB: write %.2f MB/s, read %.2f MB/s\n\n",
-                static_cast<long long>(ProbeBytes / MiB), volume.measureRawWrite(ProbeBytes) / 1e6,
-                volume.measureRawRead(ProbeBytes) / 1e6);
+                static_cast<long long>(ProbeBytes / MiB), rawWrite / 1e6, rawRead / 1e6);
 
     const Timing verified = engineRun(volume, true);
     printTiming("Orvalin, verified from the medium", verified);
+    const double readBack = static_cast<double>(verified.bytes) / verified.verifySeconds;
     std::printf("  (cycle and flush %.2f s + reading back %.2f s)\n",
                 verified.seconds - verified.verifySeconds, verified.verifySeconds);
+    std::printf("Reading back %.2f MB/s, of the raw read speed: %.3f (target: at least 0.97)\n",
+                readBack / 1e6, readBack / rawRead);
     const PeerTiming peer = f3Run(volume);
     printTiming("f3write + f3read", peer.total);
     std::printf("  (f3write %.2f s + f3read %.2f s)\n", peer.writeSeconds, peer.readSeconds);
-    std::printf("Ratio of wall times, Orvalin / f3: %.3f (target: at most 1.10)\n\n",
+    std::printf("Ratio of wall times, Orvalin / f3: %.3f (target: at most 0.98)\n\n",
                 verified.seconds / peer.total.seconds);
     const Timing unverified = engineRun(volume, false);
     printTiming("Orvalin without verification", unverified);

@@ -18,7 +18,9 @@ class VolumeRun {
 public:
     explicit VolumeRun(FaultyVolume& volume);
 
-    void run(std::chrono::seconds limit = std::chrono::seconds(60));
+    // The limit only catches a hang: a loaded two-core machine runs the slowest device far
+    // slower than an idle one, and ctest stops the test at 180 s.
+    void run(std::chrono::seconds limit = std::chrono::seconds(150));
 
     RecordingWindow window;
     RunSettings& settings() { return runner_.settings(); }

@@ -25,10 +25,10 @@ struct GuestRun {
 
 // A Debian kernel booted under QEMU's emulation (never KVM) with a busybox initramfs. The guest
 // sees the host's / read-only, so the freshly built programs run there in place, and runs one
-// shell command in a tree with /tmp, /mnt, /media and /run in its own RAM, as root, with the
-// kernel's vfat, exfat, loop, device-mapper and SCSI RAM-disk drivers. Programs it runs must
-// therefore not live under those four folders. The command's working folder is shared with the
-// host and comes back in GuestRun::files.
+// shell command in a tree with /mnt, /media and /run in its own RAM (scratch space in
+// /run/scratch, also its TMPDIR), as root, with the kernel's vfat, exfat, loop, device-mapper and
+// SCSI RAM-disk drivers. Programs it runs must therefore not live under those three folders. The
+// command's working folder is shared with the host and comes back in GuestRun::files.
 class GuestMachine {
 public:
     // Empty when this machine can boot the guest; otherwise what it lacks.

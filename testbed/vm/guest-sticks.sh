@@ -13,8 +13,8 @@ fail() {
 
 # ram_device NAME MIB: a loop device over an image of MIB MiB in RAM; prints its path.
 ram_device() {
-    truncate -s "$(($2 * MiB))" "/tmp/$1.img" || fail "cannot make /tmp/$1.img"
-    losetup -f --show "/tmp/$1.img" || fail "cannot attach /tmp/$1.img"
+    truncate -s "$(($2 * MiB))" "/run/scratch/$1.img" || fail "cannot make /run/scratch/$1.img"
+    losetup -f --show "/run/scratch/$1.img" || fail "cannot attach /run/scratch/$1.img"
 }
 
 # sectors DEVICE: the device's size in 512-byte sectors.
@@ -100,17 +100,17 @@ mount_volume() {
 }
 
 # place_file PATH KIB: puts a file of random content there, keeping a copy in RAM as PATH.orig
-# under /tmp, so that it can be compared afterwards.
+# under /run/scratch, so that it can be compared afterwards.
 place_file() {
     local copy
-    copy=/tmp/$(echo "$1" | tr / _).orig
+    copy=/run/scratch/$(echo "$1" | tr / _).orig
     head -c "$(($2 * 1024))" /dev/urandom > "$copy" || fail "cannot make $copy"
     cp "$copy" "$1" || fail "cannot write $1"
 }
 
 # compare_placed PATH: 0 when PATH holds what place_file put there.
 compare_placed() {
-    cmp "/tmp/$(echo "$1" | tr / _).orig" "$1"
+    cmp "/run/scratch/$(echo "$1" | tr / _).orig" "$1"
 }
 
 # run_cli MOUNT OUT: runs orvalin-cli on the volume at MOUNT; its standard output, standard error
@@ -118,14 +118,14 @@ compare_placed() {
 # first: the share with the host is slow, and would slow a run that logs much.
 run_cli() {
     mkdir -p "$2"
-    "$CLI" "$1" > /tmp/cli.out 2> /tmp/cli.err
+    "$CLI" "$1" > /run/scratch/cli.out 2> /run/scratch/cli.err
     echo $? > "$2/cli.status"
     keep_cli_output "$2"
 }
 
 # keep_cli_output OUT: moves orvalin-cli's output from RAM to OUT.
 keep_cli_output() {
-    mv /tmp/cli.out /tmp/cli.err "$1/" || fail "cannot keep orvalin-cli's output in $1"
+    mv /run/scratch/cli.out /run/scratch/cli.err "$1/" || fail "cannot keep orvalin-cli's output in $1"
 }
 
 # describe_test_files MOUNT OUT: the test files' names and sizes ("name size" lines) to
@@ -228,10 +228,10 @@ pulled_stick() {
     echo $(($(sectors "$device") * 512)) > "$out/bytes"
     make_volume "$fs" "$device"
     mount_volume "$fs" "$device" "$mount"
-    "$CLI" "$mount" > /tmp/cli.out 2> /tmp/cli.err &
+    "$CLI" "$mount" > /run/scratch/cli.out 2> /run/scratch/cli.err &
     pid=$!
     wait_for_size "$mount/*.XXX" $((16 * MiB)) 120
-    wc -l < /tmp/cli.out > "$out/lines.before"
+    wc -l < /run/scratch/cli.out > "$out/lines.before"
     went=$(date +%s%N)
     if [ "$3" = removed ]; then
         remove_disk "$device"

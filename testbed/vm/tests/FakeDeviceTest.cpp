@@ -13,20 +13,20 @@ constexpr std::int64_t SectorsPerMiB = MiB / 512;
 // is compared through its hash.
 SharedGuestRun& fakes() {
     static SharedGuestRun run(R"(mkdir wrap limbo
-head -c 65536 /dev/urandom > /tmp/data
-sha256sum < /tmp/data > written.sha
+head -c 65536 /dev/urandom > /run/scratch/data
+sha256sum < /run/scratch/data > written.sha
 head -c 65536 /dev/zero | sha256sum > zeros.sha
 
 wrap=$(wraparound_fake wrap 16 4)
 sectors "$wrap" > wrap/sectors
-write_at "$wrap" $((3 * 16 + 5)) /tmp/data
+write_at "$wrap" $((3 * 16 + 5)) /run/scratch/data
 read_at "$wrap" 5 | sha256sum > wrap/real.sha
 
 limbo=$(limbo_fake limbo 16 64)
 sectors "$limbo" > limbo/sectors
-write_at "$limbo" 40 /tmp/data
+write_at "$limbo" 40 /run/scratch/data
 read_at "$limbo" 40 | sha256sum > limbo/beyond.sha
-write_at "$limbo" 5 /tmp/data
+write_at "$limbo" 5 /run/scratch/data
 read_at "$limbo" 5 | sha256sum > limbo/real.sha
 )",
                               120s);

@@ -1,6 +1,6 @@
 #include "ThrottledVolume.h"
 
-#include "Program.h"
+#include "ChildProcess.h"
 
 #include <cerrno>
 #include <chrono>
@@ -8,18 +8,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-const std::string BlkioFolder = "/sys/fs/cgroup/blkio/";
 constexpr std::size_t ChunkBytes = 1024 * 1024;
+// mkfs and losetup wait on the throttled device.
+constexpr auto ToolTimeout = std::chrono::seconds(120);
 
 std::string trimmed(const std::string& text) {
     const std::size_t end = text.find_last_not_of(" \n");
@@ -30,13 +28,40 @@ std::string errorText() {
     return std::strerror(errno);
 }
 
+std::string run(const std::vector<std::string>& argv) {
+    const ToolResult result = runTool(argv, ToolTimeout);
+    if (result.exitCode != 0) {
+        throw std::runtime_error(argv[0] + " failed: " + trimmed(result.output));
+    }
+    return trimmed(result.output);
+}
+
 struct AlignedFree {
     void operator()(void* memory) const { std::free(memory); }
 };
 
-// Moves bytes to or from the raw device with direct I/O, so that only the throttle and the
-// device set the pace; bytes per second.
-double timeDirect(const std::string& device, std::int64_t bytes, bool write) {
+void makeSparseImage(const std::string& path, std::int64_t bytes) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+        const std::string reason = errorText();
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw std::runtime_error("cannot make the image " + path + ": " + reason);
+    }
+    ::close(fd);
+}
+
+std::string makeFolder(std::string pattern) {
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make " + pattern + ": " + errorText());
+    }
+    return pattern;
+}
+
+} // namespace
+
+double directTransferRate(const std::string& device, std::int64_t bytes, bool write) {
     const int fd = ::open(device.c_str(), (write ? O_WRONLY : O_RDONLY) | O_DIRECT | O_CLOEXEC);
     if (fd < 0) {
         throw std::runtime_error("cannot open " + device + ": " + errorText());
@@ -68,38 +93,23 @@ double timeDirect(const std::string& device, std::int64_t bytes, bool write) {
     return static_cast<double>(done) / seconds;
 }
 
-} // namespace
-
 ThrottledVolume::ThrottledVolume(std::int64_t bytes, std::int64_t writeBytesPerSecond,
                                  std::int64_t readBytesPerSecond) {
-    if (::geteuid() != 0) {
-        throw std::runtime_error("the bench needs root (loop devices, mounts, blkio throttle)");
+    if (const std::string reason = BlkioThrottle::unavailableReason(); !reason.empty()) {
+        throw std::runtime_error(reason);
     }
-    if (::access((BlkioFolder + "blkio.throttle.write_bps_device").c_str(), W_OK) != 0) {
-        throw std::runtime_error("cgroup v1 blkio throttling is not available at " + BlkioFolder);
-    }
-    char pattern[] = "/tmp/orvalin-peer.XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("cannot make a folder in /tmp: " + errorText());
-    }
-    folder_ = pattern;
-    image_ = folder_ + "/image";
+    folder_ = makeFolder("/tmp/orvalin-throttled.XXXXXX");
     mountPath_ = folder_ + "/volume";
     try {
         std::filesystem::create_directory(mountPath_);
-        std::ofstream(image_).close();
-        std::filesystem::resize_file(image_, static_cast<std::uintmax_t>(bytes));
-        loopDevice_ =
-            trimmed(runOrThrow({"losetup", "--direct-io=on", "--find", "--show", image_}));
-        struct stat device {};
-        if (::stat(loopDevice_.c_str(), &device) != 0) {
-            throw std::runtime_error("cannot stat " + loopDevice_ + ": " + errorText());
-        }
-        majorMinor_ =
-            std::to_string(major(device.st_rdev)) + ":" + std::to_string(minor(device.st_rdev));
-        throttled_ = true;
-        throttle("blkio.throttle.write_bps_device", writeBytesPerSecond);
-        throttle("blkio.throttle.read_bps_device", readBytesPerSecond);
+        // In memory, so that the machine's own disk, shared with whatever else runs, never sets
+        // the pace: only the throttle does. The mount stays under /tmp, where drives are listed.
+        imageFolder_ = makeFolder("/dev/shm/orvalin-throttled.XXXXXX");
+        image_ = imageFolder_ + "/image";
+        makeSparseImage(image_, bytes);
+        loopDevice_ = run({"losetup", "--direct-io=on", "--find", "--show", image_});
+        throttle_ =
+            std::make_unique<BlkioThrottle>(loopDevice_, writeBytesPerSecond, readBytesPerSecond);
     } catch (...) {
         tearDown();
         throw;
@@ -110,19 +120,9 @@ ThrottledVolume::~ThrottledVolume() {
     tearDown();
 }
 
-// The rules sit in the root group: writeback is done by the kernel's threads, which a child
-// group of ours would not hold. They name our loop device only.
-void ThrottledVolume::throttle(const char* rule, std::int64_t bytesPerSecond) const {
-    std::ofstream file(BlkioFolder + rule);
-    file << majorMinor_ << " " << bytesPerSecond << std::endl;
-    if (!file) {
-        throw std::runtime_error(std::string("cannot set ") + rule);
-    }
-}
-
 void ThrottledVolume::formatAndMount() {
     unmount();
-    runOrThrow({"mkfs.ext4", "-q", "-F", "-E", "nodiscard", loopDevice_});
+    run({"mkfs.ext4", "-q", "-F", "-E", "nodiscard", loopDevice_});
     if (::mount(loopDevice_.c_str(), mountPath_.c_str(), "ext4", 0, "") != 0) {
         throw std::runtime_error("cannot mount " + loopDevice_ + ": " + errorText());
     }
@@ -142,7 +142,7 @@ DriveTable ThrottledVolume::table() const {
     Drive drive;
     drive.letter = 'E';
     drive.mountPath = mountPath_;
-    drive.displayName = "peer bench (E:)";
+    drive.displayName = "throttled (E:)";
     drive.fileSystem = "ext4";
     drive.source = loopDevice_;
     drive.deviceId = static_cast<std::uint64_t>(root.st_dev);
@@ -150,38 +150,22 @@ DriveTable ThrottledVolume::table() const {
 }
 
 double ThrottledVolume::measureRawWrite(std::int64_t bytes) const {
-    return timeDirect(loopDevice_, bytes, true);
+    return directTransferRate(loopDevice_, bytes, true);
 }
 
 double ThrottledVolume::measureRawRead(std::int64_t bytes) const {
-    return timeDirect(loopDevice_, bytes, false);
-}
-
-ThrottledVolume::Traffic ThrottledVolume::traffic() const {
-    const std::string name = std::filesystem::path(loopDevice_).filename();
-    std::ifstream stat("/sys/block/" + name + "/stat");
-    // Fields: reads, merged, sectors read, ticks, writes, merged, sectors written, ...
-    std::int64_t field[7] = {};
-    for (std::int64_t& value : field) {
-        stat >> value;
-    }
-    constexpr std::int64_t SectorBytes = 512;
-    return {field[2] * SectorBytes, field[6] * SectorBytes};
+    return directTransferRate(loopDevice_, bytes, false);
 }
 
 void ThrottledVolume::tearDown() {
     unmount();
-    // A rule left behind would slow whoever gets this loop device next.
-    if (throttled_) {
-        std::ofstream(BlkioFolder + "blkio.throttle.write_bps_device") << majorMinor_ << " 0\n";
-        std::ofstream(BlkioFolder + "blkio.throttle.read_bps_device") << majorMinor_ << " 0\n";
-        throttled_ = false;
-    }
+    throttle_.reset();
     if (!loopDevice_.empty()) {
-        runProgram({"losetup", "--detach", loopDevice_}, std::chrono::seconds(30));
+        runTool({"losetup", "--detach", loopDevice_});
     }
     std::error_code ignored;
     std::filesystem::remove(image_, ignored);
+    std::filesystem::remove(imageFolder_, ignored);
     std::filesystem::remove(mountPath_, ignored);
     std::filesystem::remove(folder_, ignored);
 }
