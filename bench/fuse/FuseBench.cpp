@@ -2,10 +2,12 @@
 // in 1 MiB calls, and against f3write + f3read, on NTFS through ntfs-3g and exFAT through
 // exfat-fuse (each run on a freshly made volume); then the run against the same loop on tmpfs.
 // Prints the times, MB/s and ratios. Arguments pick some of ntfs, exfat and tmpfs; all without.
+#include "BenchFiles.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "ChildProcess.h"
 #include "FuseVolume.h"
+#include "PhaseClock.h"
 #include "PlainLoop.h"
 #include "PosixFileService.h"
 #include "SilentWindow.h"
@@ -36,41 +38,17 @@ const std::vector<std::pair<std::string, FuseFileSystem>> FuseFileSystems = {
      {"exFAT through exfat-fuse", {"mkfs.exfat"}, "mount.exfat-fuse", "exfatprogs, exfat-fuse"}},
 };
 
-std::int64_t bytesOfFilesEndingIn(const std::string& folder, const std::string& extension) {
-    std::int64_t bytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == extension) {
-            bytes += static_cast<std::int64_t>(entry.file_size());
-        }
-    }
-    return bytes;
-}
-
-// Notes when the run starts verifying, to split its time into the cycle and the verification.
-class PhaseWindow : public SilentWindow {
-public:
-    void setStatus1(std::string_view text) override {
-        if (!verifying_ && text.starts_with("Verifying")) {
-            verifying_ = true;
-            verifyStart = std::chrono::steady_clock::now();
-        }
-    }
-    std::chrono::steady_clock::time_point verifyStart{};
-
-private:
-    bool verifying_ = false;
-};
-
 PhasedResult engineRun(const DriveTable& table, const std::string& folder) {
-    PhaseWindow window;
+    SilentWindow window;
+    PhaseClock phases;
     PosixFileService files(table);
     TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
+    runner.setProgress(&phases);
     runner.settings().verifyFromMedium = true;
     const auto start = std::chrono::steady_clock::now();
     runner.TestButtonClick();
     const BenchResult total{secondsSince(start), bytesOfFilesEndingIn(folder, ".XXX")};
-    const bool verified = window.verifyStart != std::chrono::steady_clock::time_point{};
-    return {total, verified ? secondsSince(window.verifyStart) : 0};
+    return {total, phases.verified() ? secondsSince(phases.verifyStart) : 0};
 }
 
 double timeProgram(const std::vector<std::string>& argv) {

@@ -1,8 +1,10 @@
 // The test run with its verification against f3write followed by f3read, each on a fresh ext4
 // volume of a loop device throttled to a USB stick's speed, in one invocation. Prints the time
 // and MB/s of each, their ratio, and the run's time without the verification.
+#include "BenchFiles.h"
 #include "BenchResult.h"
 #include "ChildProcess.h"
+#include "PhaseClock.h"
 #include "PosixFileService.h"
 #include "SilentWindow.h"
 #include "TestRunner.h"
@@ -40,44 +42,21 @@ struct Timing {
     double mbPerSecond() const { return static_cast<double>(bytes) / 1e6 / seconds; }
 };
 
-// Notes when the run starts verifying, to split its time into the cycle and the verification.
-class PhaseWindow : public SilentWindow {
-public:
-    void setStatus1(std::string_view text) override {
-        if (!verifying_ && text.starts_with("Verifying")) {
-            verifying_ = true;
-            verifyStart = std::chrono::steady_clock::now();
-        }
-    }
-    std::chrono::steady_clock::time_point verifyStart{};
-
-private:
-    bool verifying_ = false;
-};
-
-std::int64_t bytesOfFilesEndingIn(const std::string& folder, const std::string& extension) {
-    std::int64_t bytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == extension) {
-            bytes += static_cast<std::int64_t>(entry.file_size());
-        }
-    }
-    return bytes;
-}
-
 Timing engineRun(ThrottledVolume& volume, bool verify) {
     volume.formatAndMount();
-    PhaseWindow window;
+    SilentWindow window;
+    PhaseClock phases;
     PosixFileService files(volume.table());
     TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
+    runner.setProgress(&phases);
     runner.settings().verifyFromMedium = verify;
     const BlkioThrottle::Traffic before = volume.traffic();
     const auto start = std::chrono::steady_clock::now();
     runner.TestButtonClick();
     Timing timing{secondsSince(start), bytesOfFilesEndingIn(volume.mountPath(), ".XXX"),
                   volume.traffic() - before};
-    if (window.verifyStart != std::chrono::steady_clock::time_point{}) {
-        timing.verifySeconds = secondsSince(window.verifyStart);
+    if (phases.verified()) {
+        timing.verifySeconds = secondsSince(phases.verifyStart);
     }
     volume.unmount();
     return timing;
