@@ -21,6 +21,9 @@ constexpr std::uint8_t ReadMarker = 0x80;
 constexpr auto BlockBytes = static_cast<std::size_t>(BlockSize);
 // Names taken by files of earlier runs are skipped up to this many times before giving up.
 constexpr int MaxNameClashes = 9999;
+// Batches are left to the block-by-block cycle when the volume has less than this beyond them
+// free, so that no batch meets a full volume.
+constexpr std::int64_t BatchFreeMargin = 4 * 1024 * 1024;
 // Verification reads this many blocks at once and lets the window handle events in between.
 constexpr std::int64_t VerifyChunkBlocks = 128;
 
@@ -133,7 +136,8 @@ void TestRun::testFile(TestFile& file) {
     userStopped_ = false;
     try {
         WritebackPacer pacer(file);
-        while (blockCycleStep(file, pacer)) {
+        BatchCycle batch(file);
+        while (cycleStep(file, pacer, batch)) {
         }
         progress_.fileEnded(Block * BlockSize);
         // Nothing can be read back from a drive that has gone.
@@ -152,29 +156,104 @@ void TestRun::testFile(TestFile& file) {
     closeTestFile(file);
 }
 
-// One pass of the block cycle; false when the cycle ends.
-bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer) {
+// The cycle over the next blocks, batched where it can be; false when the cycle ends.
+bool TestRun::cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch) {
+    const std::int64_t count = batchBlocks();
+    return count > 1 ? batchCycleStep(file, pacer, batch, count) : blockCycleStep(file, pacer);
+}
+
+// How many blocks the next step may take at once: 1 where the file or the volume is near its
+// end, so that the end of a full volume is found block by block.
+std::int64_t TestRun::batchBlocks() {
+    const std::int64_t count = std::min(BatchCycle::MaxBlocks, settings_.maxBlocksPerFile - Block);
+    if (!settings_.batched || count <= 1 ||
+        files_.DiskFree(DriveNum) < count * BlockSize + BatchFreeMargin) {
+        return 1;
+    }
+    return count;
+}
+
+// A batch runs between two pauses for events. Where Abort came in the pause, its blocks go
+// through the block-by-block cycle, which ends the file as that cycle does. Where an operation of
+// the batch failed, each block goes on alone from that stage, so that every error is reported at
+// its own block and the stages that went well are not done twice.
+bool TestRun::batchCycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch,
+                             std::int64_t count) {
     showStatus("Testing block ", Block);
     reportProgress(RunPhase::Writing, Block);
     window_.processEvents();
+    if (window_.stopFlag()) {
+        return blockCycleStep(file, pacer, true);
+    }
+    const BatchCycle::Stage failed = batch.run(Block, count);
+    bool more = true;
+    for (std::int64_t i = 0; i < count && more; ++i) {
+        if (failed == BatchCycle::Done) {
+            reportBatchBlock(batch, i);
+        } else if (!cycleFrom(file, failed, batch.firstMismatch(i))) {
+            return false;
+        }
+        ++Block;
+        more = cycleStepEnd(pacer);
+    }
+    return more;
+}
+
+// A block of a batch that completed, logged as the block-by-block cycle would log it.
+void TestRun::reportBatchBlock(const BatchCycle& batch, std::int64_t i) {
+    if (batch.firstMismatch(i)) {
+        reportMismatch(Block);
+    }
+    if (batch.secondMismatch(i)) {
+        reportMismatch(Block);
+    }
+}
+
+// One pass of the block cycle; false when the cycle ends. eventsHandled: the caller has just
+// let the window handle events for this block.
+bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsHandled) {
+    if (!eventsHandled) {
+        showStatus("Testing block ", Block);
+        reportProgress(RunPhase::Writing, Block);
+        window_.processEvents();
+    }
     userStopped_ = window_.stopFlag();
-    // Every pass writes at its own block, so a failed read cannot shift later blocks.
+    if (!cycleFrom(file, BatchCycle::FirstWrite, false)) {
+        return false;
+    }
+    ++Block;
+    return cycleStepEnd(pacer);
+}
+
+// The current block's cycle from stage on; firstMismatch says how the first read-back went when
+// it is not done here. False when the stop flag ends the cycle. Every pass writes at its own
+// block, so a failed read cannot shift later blocks.
+bool TestRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMismatch) {
     const std::int64_t offset = Block * BlockSize;
-    if (stopped(file.write(offset, patterns.of(FirstPattern), BlockBytes))) {
+    if (stage <= BatchCycle::FirstWrite &&
+        stopped(file.write(offset, patterns.of(FirstPattern), BlockBytes))) {
         return false;
     }
-    if (stopped(readBack(file, offset))) {
-        return false;
+    if (stage <= BatchCycle::FirstRead) {
+        if (stopped(readBack(file, offset))) {
+            return false;
+        }
+        CheckBlock(buffer_.data(), FirstPattern);
+    } else if (firstMismatch) {
+        reportMismatch(Block);
     }
-    CheckBlock(buffer_.data(), FirstPattern);
-    if (stopped(file.write(offset, patterns.of(SecondPattern), BlockBytes))) {
+    if (stage <= BatchCycle::SecondWrite &&
+        stopped(file.write(offset, patterns.of(SecondPattern), BlockBytes))) {
         return false;
     }
     if (stopped(readBack(file, offset))) {
         return false;
     }
     CheckBlock(buffer_.data(), SecondPattern);
-    ++Block;
+    return true;
+}
+
+bool TestRun::cycleStepEnd(WritebackPacer& pacer) {
     if (writebackFailed(pacer.written(Block * BlockSize))) {
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchCycle.h"
 #include "DriveWatch.h"
 #include "FileService.h"
 #include "RunProgress.h"
@@ -21,6 +22,9 @@ struct RunSettings {
     std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
     // Read every counted block again from the medium once a file's cycle has ended.
     bool verifyFromMedium = true;
+    // Run the cycle over many blocks with one call each way where nothing fails; block by block
+    // otherwise, with the same results.
+    bool batched = true;
 };
 
 // One test run: fills the chosen drive's free space with test files, writing every block with
@@ -39,7 +43,14 @@ private:
     void fillDrive();
     CreateResult createTestFile(std::string& path);
     void testFile(TestFile& file);
-    bool blockCycleStep(TestFile& file, WritebackPacer& pacer);
+    bool cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch);
+    std::int64_t batchBlocks();
+    bool batchCycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch,
+                        std::int64_t count);
+    void reportBatchBlock(const BatchCycle& batch, std::int64_t i);
+    bool cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMismatch);
+    bool blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsHandled = false);
+    bool cycleStepEnd(WritebackPacer& pacer);
     bool writebackFailed(int code);
     void verifyFromMedium(TestFile& file, WritebackPacer& pacer);
     bool flushToMedium(TestFile& file, WritebackPacer& pacer);

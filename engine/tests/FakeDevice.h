@@ -47,6 +47,7 @@ public:
     std::vector<Fault> faults;
     std::set<std::int64_t> mediumLosesWrites; // blocks whose writes never reach the medium
     std::set<std::int64_t> mediumReadFails;   // blocks the medium cannot give back (code 1117)
+    std::set<std::int64_t> cacheGarbles; // blocks that read back from the cache with a bit flipped
     int dropCacheCode = 0;
     int writebackCode = 0; // what every wait for writeback gives
     // The device goes away at the first write at this block or beyond: from then on every
@@ -61,6 +62,6 @@ public:
 
 private:
     friend class FakeTestFile;
-    int faultFor(Op op, std::int64_t block);
+    int faultFor(Op op, std::int64_t first, std::size_t size);
     std::map<std::pair<int, std::int64_t>, int> opCounts_;
 };
