@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -12,24 +13,34 @@ constexpr std::int64_t SectorBlocks = 8;
 
 } // namespace
 
+// The sectors are read last first and reported first to last. A FUSE daemon reads its device
+// through the system's cache, which reads ahead of a rising run of reads in large pages that fail
+// whole; reading downwards keeps each of its reads to the sector asked for.
 bool BadSectorReader::reread(std::int64_t first, std::int64_t count, const Listener& listener) {
-    std::array<std::uint8_t, SectorBlocks * BlockBytes> sector{};
-    const std::int64_t end = first + count;
-    for (std::int64_t start = first; start < end; start += SectorBlocks) {
-        const std::int64_t blocks = std::min(SectorBlocks, end - start);
-        if (start != first && !listener.pause(start)) {
+    const std::int64_t sectors = (count + SectorBlocks - 1) / SectorBlocks;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(count * BlockBytes));
+    std::vector<int> codes(static_cast<std::size_t>(sectors));
+    for (std::int64_t s = sectors - 1; s >= 0; --s) {
+        const std::int64_t start = first + s * SectorBlocks;
+        const std::int64_t blocks = std::min(SectorBlocks, first + count - start);
+        if (s != sectors - 1 && !listener.pause(start)) {
             return false;
         }
-        const int code = file_.readFromMedium(start * BlockBytes, sector.data(),
-                                              static_cast<std::size_t>(blocks * BlockBytes));
-        if (code != ResultCode::Success) {
+        codes[static_cast<std::size_t>(s)] =
+            file_.readFromMedium(start * BlockBytes, data.data() + (start - first) * BlockBytes,
+                                 static_cast<std::size_t>(blocks * BlockBytes));
+    }
+    for (std::int64_t s = 0; s < sectors; ++s) {
+        const std::int64_t start = first + s * SectorBlocks;
+        const std::int64_t blocks = std::min(SectorBlocks, first + count - start);
+        if (codes[static_cast<std::size_t>(s)] != ResultCode::Success) {
             if (!rereadBlocks(start, blocks, listener)) {
                 return false;
             }
             continue;
         }
         for (std::int64_t i = 0; i < blocks; ++i) {
-            listener.read(start + i, sector.data() + i * BlockBytes);
+            listener.read(start + i, data.data() + (start - first + i) * BlockBytes);
         }
     }
     return true;
@@ -39,7 +50,7 @@ bool BadSectorReader::rereadBlocks(std::int64_t first, std::int64_t count,
                                    const Listener& listener) {
     std::array<std::uint8_t, BlockBytes> block{};
     for (std::int64_t at = first; at < first + count; ++at) {
-        if (at != first && !listener.pause(at)) {
+        if (!listener.pause(at)) {
             return false;
         }
         const int code = file_.readFromMedium(at * BlockBytes, block.data(), block.size());

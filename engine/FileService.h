@@ -24,6 +24,8 @@ public:
     // Reads size bytes at offset from the medium itself, past the cache and its read-ahead, so
     // that a failing sector fails only the blocks it holds.
     virtual int readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) = 0;
+    // Cuts the file to size bytes; the code of a failure.
+    virtual int truncate(std::int64_t size) = 0;
     // Throws IoException when the close fails; the file is released either way.
     virtual void close() = 0;
 };

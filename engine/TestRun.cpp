@@ -133,7 +133,9 @@ void TestRun::testFile(TestFile& file) {
     userStopped_ = false;
     try {
         WritebackPacer pacer(file);
-        while (blockCycleStep(file, pacer)) {
+        BatchCycle batch(file);
+        BatchPlan plan([this] { return files_.DiskFree(DriveNum); });
+        while (cycleStep(file, pacer, batch, plan)) {
         }
         progress_.fileEnded(Block * BlockSize);
         // Nothing can be read back from a drive that has gone.
@@ -152,29 +154,114 @@ void TestRun::testFile(TestFile& file) {
     closeTestFile(file);
 }
 
-// One pass of the block cycle; false when the cycle ends.
-bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer) {
+// The cycle over the next blocks, batched where it can be; false when the cycle ends.
+bool TestRun::cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch, BatchPlan& plan) {
+    const std::int64_t count =
+        settings_.batched ? plan.next(settings_.maxBlocksPerFile - Block) : 1;
+    if (count <= 1) {
+        return blockCycleStep(file, pacer);
+    }
+    if (pausedToStop()) {
+        return blockCycleStep(file, pacer, true);
+    }
+    const BatchPlan::Clock::time_point start = BatchPlan::Clock::now();
+    const BatchCycle::Stage failed = batch.run(Block, count);
+    const bool more = failed == BatchCycle::Done
+                          ? reportBatch(pacer, batch, count)
+                          : redoBlockByBlock(file, pacer, batch, failed, count);
+    plan.done(count, BatchPlan::Clock::now() - start);
+    return more;
+}
+
+// Shows where the cycle stands and lets the window handle events; true when Abort or Quit came.
+bool TestRun::pausedToStop() {
     showStatus("Testing block ", Block);
-    reportProgress(RunPhase::Writing, Block);
-    window_.processEvents();
+    return !pause(RunPhase::Writing, Block);
+}
+
+// The blocks of a batch that completed, logged as the block-by-block cycle would log them.
+bool TestRun::reportBatch(WritebackPacer& pacer, const BatchCycle& batch, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (batch.firstMismatch(i)) {
+            reportMismatch(Block);
+        }
+        if (batch.secondMismatch(i)) {
+            reportMismatch(Block);
+        }
+        ++Block;
+        if (!cycleStepEnd(pacer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where an operation of the batch failed, each block goes on alone from that stage, so that every
+// error is reported at its own block and the stages that went well are not done twice. Events
+// are handled before each block, as in the block-by-block cycle, since failing operations can be
+// slow. A stop inside the batch first cuts off what the batch wrote past the current block, so
+// the file ends as the block-by-block cycle would end it there.
+bool TestRun::redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const BatchCycle& batch,
+                               BatchCycle::Stage failed, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (i > 0 && pausedToStop()) {
+            file.truncate(Block * BlockSize);
+            return blockCycleStep(file, pacer, true);
+        }
+        if (!cycleFrom(file, failed, batch.firstMismatch(i))) {
+            return false;
+        }
+        ++Block;
+        if (!cycleStepEnd(pacer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One pass of the block cycle; false when the cycle ends. eventsHandled: the caller has just
+// let the window handle events for this block.
+bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsHandled) {
+    if (!eventsHandled) {
+        pausedToStop();
+    }
     userStopped_ = window_.stopFlag();
-    // Every pass writes at its own block, so a failed read cannot shift later blocks.
+    if (!cycleFrom(file, BatchCycle::FirstWrite, false)) {
+        return false;
+    }
+    ++Block;
+    return cycleStepEnd(pacer);
+}
+
+// The current block's cycle from stage on; firstMismatch says how the first read-back went when
+// it is not done here. False when the stop flag ends the cycle. Every pass writes at its own
+// block, so a failed read cannot shift later blocks.
+bool TestRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMismatch) {
     const std::int64_t offset = Block * BlockSize;
-    if (stopped(file.write(offset, patterns.of(FirstPattern), BlockBytes))) {
+    if (stage <= BatchCycle::FirstWrite &&
+        stopped(file.write(offset, patterns.of(FirstPattern), BlockBytes))) {
         return false;
     }
-    if (stopped(readBack(file, offset))) {
-        return false;
+    if (stage <= BatchCycle::FirstRead) {
+        if (stopped(readBack(file, offset))) {
+            return false;
+        }
+        CheckBlock(buffer_.data(), FirstPattern);
+    } else if (firstMismatch) {
+        reportMismatch(Block);
     }
-    CheckBlock(buffer_.data(), FirstPattern);
-    if (stopped(file.write(offset, patterns.of(SecondPattern), BlockBytes))) {
+    if (stage <= BatchCycle::SecondWrite &&
+        stopped(file.write(offset, patterns.of(SecondPattern), BlockBytes))) {
         return false;
     }
     if (stopped(readBack(file, offset))) {
         return false;
     }
     CheckBlock(buffer_.data(), SecondPattern);
-    ++Block;
+    return true;
+}
+
+bool TestRun::cycleStepEnd(WritebackPacer& pacer) {
     if (writebackFailed(pacer.written(Block * BlockSize))) {
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchCycle.h"
+#include "BatchPlan.h"
 #include "DriveWatch.h"
 #include "FileService.h"
 #include "RunProgress.h"
@@ -21,6 +23,9 @@ struct RunSettings {
     std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
     // Read every counted block again from the medium once a file's cycle has ended.
     bool verifyFromMedium = true;
+    // Run the cycle over many blocks with one call each way where nothing fails; block by block
+    // otherwise, with the same results.
+    bool batched = true;
 };
 
 // One test run: fills the chosen drive's free space with test files, writing every block with
@@ -39,7 +44,14 @@ private:
     void fillDrive();
     CreateResult createTestFile(std::string& path);
     void testFile(TestFile& file);
-    bool blockCycleStep(TestFile& file, WritebackPacer& pacer);
+    bool cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch, BatchPlan& plan);
+    bool pausedToStop();
+    bool reportBatch(WritebackPacer& pacer, const BatchCycle& batch, std::int64_t count);
+    bool redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const BatchCycle& batch,
+                          BatchCycle::Stage failed, std::int64_t count);
+    bool cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMismatch);
+    bool blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsHandled = false);
+    bool cycleStepEnd(WritebackPacer& pacer);
     bool writebackFailed(int code);
     void verifyFromMedium(TestFile& file, WritebackPacer& pacer);
     bool flushToMedium(TestFile& file, WritebackPacer& pacer);

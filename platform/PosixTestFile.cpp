@@ -96,6 +96,15 @@ int PosixTestFile::waitWriteback(std::int64_t offset, std::int64_t size) {
 
 // The cache is dropped also when the flush fails: pages the medium refused are kept clean in the
 // cache, and reading them there would hide what the medium lost.
+int PosixTestFile::truncate(std::int64_t size) {
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            return resultCodeFromErrno(errno);
+        }
+    }
+    return ResultCode::Success;
+}
+
 int PosixTestFile::dropCache() {
     const int flushed = ::fdatasync(fd_) == 0 ? ResultCode::Success : resultCodeFromErrno(errno);
     // posix_fadvise gives its error as the result, not in errno.
@@ -107,6 +116,9 @@ int PosixTestFile::dropCache() {
 }
 
 int PosixTestFile::readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) {
+    // A FUSE daemon reads its device through the system's cache, where a failed read leaves a
+    // large page that fails as a whole; dropped, the device is read again at this read's size.
+    dropDeviceCache(cachedDevice_);
     const int direct = openDirect();
     if (direct == DirectRefused) {
         return readDropped(offset, data, size);

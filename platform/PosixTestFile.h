@@ -22,6 +22,7 @@ public:
     int waitWriteback(std::int64_t offset, std::int64_t size) override;
     int dropCache() override;
     int readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) override;
+    int truncate(std::int64_t size) override;
     void close() override;
 
     // False when the block device's cache under a FUSE volume cannot be dropped by this process,

@@ -26,14 +26,17 @@ protected:
 
 // Without noticing, the run would log four lines for every block up to the limit per file.
 TEST_P(DriveGoneTest, TheFileEndsWithOneLineAndNoFurtherFileIsStarted) {
-    device.goneAtBlock = 100;
+    device.goneAtBlock = 1024;
     device.goneCode = GetParam().code;
+    // Block by block, the drive goes exactly at that block; batches are held to this elsewhere.
+    runner.settings().batched = false;
     runner.TestButtonClick();
 
-    EXPECT_THAT(window.log, ElementsAre("Testing \"/media/E/09-04-05.XXX\"",
-                                        "IO Error at Block 100: " + std::to_string(GetParam().code),
-                                        "51,200 bytes tested", " ", "Finished Testing", "0 errors",
-                                        "51,200 bytes tested"));
+    EXPECT_THAT(window.log,
+                ElementsAre("Testing \"/media/E/09-04-05.XXX\"",
+                            "IO Error at Block 1024: " + std::to_string(GetParam().code),
+                            "524,288 bytes tested", " ", "Finished Testing", "0 errors",
+                            "524,288 bytes tested"));
     EXPECT_EQ(device.files.size(), 1U);
     EXPECT_TRUE(window.stop);
     EXPECT_FALSE(window.abortEnabled);

@@ -12,13 +12,14 @@ public:
         : device_(device), file_(std::move(file)) {}
 
     int write(std::int64_t offset, const std::uint8_t* data, std::size_t size) override {
-        if (device_.goneAtBlock >= 0 && offset / 512 >= device_.goneAtBlock) {
+        if (device_.goneAtBlock >= 0 && !device_.gone && offset / 512 >= device_.goneAtBlock) {
             device_.gone = true;
+            device_.wentAtBlock = offset / 512;
         }
         if (int code = goneCode()) {
             return code;
         }
-        if (int code = device_.faultFor(FakeDevice::Op::Write, offset / 512)) {
+        if (int code = device_.faultFor(FakeDevice::Op::Write, offset / 512, size)) {
             return code;
         }
         const auto end = static_cast<std::size_t>(offset) + size;
@@ -45,7 +46,7 @@ public:
         if (int code = goneCode()) {
             return code;
         }
-        if (int code = device_.faultFor(FakeDevice::Op::Read, offset / 512)) {
+        if (int code = device_.faultFor(FakeDevice::Op::Read, offset / 512, size)) {
             return code;
         }
         const auto& source = file_->cached ? file_->cache : file_->medium;
@@ -61,6 +62,13 @@ public:
         const std::size_t available = start < source.size() ? source.size() - start : 0;
         const std::size_t count = std::min(size, available);
         std::memcpy(data, source.data() + start, count);
+        if (file_->cached) {
+            for (std::size_t at = 0; at < count; at += 512) {
+                if (device_.cacheGarbles.contains((offset + static_cast<std::int64_t>(at)) / 512)) {
+                    data[at] ^= 0x01;
+                }
+            }
+        }
         return count < size ? ResultCode::ShortRead : ResultCode::Success;
     }
 
@@ -97,6 +105,15 @@ public:
         const std::size_t count = std::min(size, available);
         std::memcpy(data, file_->medium.data() + start, count);
         return count < size ? ResultCode::ShortRead : ResultCode::Success;
+    }
+
+    int truncate(std::int64_t size) override {
+        if (int code = goneCode()) {
+            return code;
+        }
+        file_->cache.resize(static_cast<std::size_t>(size));
+        file_->medium.resize(static_cast<std::size_t>(size));
+        return ResultCode::Success;
     }
 
     void close() override {
@@ -172,12 +189,23 @@ std::vector<std::string> FakeDevice::names() const {
     return result;
 }
 
-int FakeDevice::faultFor(Op op, std::int64_t block) {
-    const int seen = opCounts_[{static_cast<int>(op), block}]++;
-    for (const Fault& fault : faults) {
-        if (fault.op == op && fault.block == block && fault.pass == seen) {
-            return fault.code;
+// An operation over several blocks fails as a whole at the first fault due on any of them, and
+// then counts for none, as if it never reached the medium.
+int FakeDevice::faultFor(Op op, std::int64_t first, std::size_t size) {
+    const auto end = first + static_cast<std::int64_t>((size + 511) / 512);
+    for (std::int64_t block = first; block < end; ++block) {
+        const int seen = opCounts_[{static_cast<int>(op), block}];
+        for (const Fault& fault : faults) {
+            if (fault.op == op && fault.block == block && fault.pass == seen) {
+                if (end - first == 1) {
+                    ++opCounts_[{static_cast<int>(op), block}];
+                }
+                return fault.code;
+            }
         }
+    }
+    for (std::int64_t block = first; block < end; ++block) {
+        ++opCounts_[{static_cast<int>(op), block}];
     }
     return ResultCode::Success;
 }

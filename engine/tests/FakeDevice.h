@@ -47,6 +47,7 @@ public:
     std::vector<Fault> faults;
     std::set<std::int64_t> mediumLosesWrites; // blocks whose writes never reach the medium
     std::set<std::int64_t> mediumReadFails;   // blocks the medium cannot give back (code 1117)
+    std::set<std::int64_t> cacheGarbles; // blocks that read back from the cache with a bit flipped
     int dropCacheCode = 0;
     int writebackCode = 0; // what every wait for writeback gives
     // The device goes away at the first write at this block or beyond: from then on every
@@ -54,6 +55,7 @@ public:
     std::int64_t goneAtBlock = -1;
     int goneCode = 21;
     bool gone = false;
+    std::int64_t wentAtBlock = -1; // the block of the write it went at
     std::int64_t operationsWhileGone = 0;
     std::vector<std::int64_t> mediumRereads; // blocks read from the medium past the cache
     std::map<std::string, std::shared_ptr<File>> files;
@@ -61,6 +63,6 @@ public:
 
 private:
     friend class FakeTestFile;
-    int faultFor(Op op, std::int64_t block);
+    int faultFor(Op op, std::int64_t first, std::size_t size);
     std::map<std::pair<int, std::int64_t>, int> opCounts_;
 };

@@ -216,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Values, LowFreeSpace, testing::Values(1024, 512, 0, -1)
 
 TEST_F(TestRunTest, StatusShowsGroupedBlockAndScaledPosition) {
     setCapacityBlocks(12346);
+    runner.settings().batched = false;
     std::map<std::int64_t, std::pair<std::string, std::string>> seen;
     std::int64_t block = 0;
     window.onProcessEvents = [&] { seen[block++] = {window.status1, window.status2}; };

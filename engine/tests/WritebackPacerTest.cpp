@@ -28,6 +28,7 @@ public:
     }
     int dropCache() override { return 0; }
     int readFromMedium(std::int64_t, std::uint8_t*, std::size_t) override { return 0; }
+    int truncate(std::int64_t) override { return 0; }
     void close() override {}
 
     std::int64_t started = 0;

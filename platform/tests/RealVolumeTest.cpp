@@ -185,10 +185,11 @@ TEST_P(RealVolumeTest, ReadOnlyVolumeEndsWithAccessDeniedAndNoFile) {
 // which must get no test file.
 TEST_P(RealVolumeTest, VolumeDetachedDuringARunGetsNoFileUnderneath) {
     ASSERT_NO_FATAL_FAILURE(openDrive());
-    runner_->settings().maxBlocksPerFile = 256;
+    runner_->settings().maxBlocksPerFile = 4096;
     bool detached = false;
+    // Events are handled between batches of blocks: the third pause is inside the first file.
     window_.onProcessEvents = [&] {
-        if (window_.eventPasses == 100) {
+        if (window_.eventPasses == 3) {
             detached = volume_->detachLazily();
         }
     };
@@ -199,8 +200,8 @@ TEST_P(RealVolumeTest, VolumeDetachedDuringARunGetsNoFileUnderneath) {
     EXPECT_TRUE(fs::is_empty(root_));
     const RunLog run = readLog(window_.log);
     ASSERT_EQ(run.files.size(), 1U);
-    EXPECT_EQ(run.files[0].second, 256 * 512);
-    EXPECT_EQ(run.totalBytes, 256 * 512);
+    EXPECT_EQ(run.files[0].second, 4096 * 512);
+    EXPECT_EQ(run.totalBytes, 4096 * 512);
     EXPECT_EQ(files_->DiskFree(driveNum_), -1);
     EXPECT_EQ(files_->DiskSize(driveNum_), -1);
     const CreateResult late = files_->create(window_.driveLetter, (root_ / "late.XXX").string());

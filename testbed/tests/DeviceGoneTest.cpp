@@ -60,7 +60,7 @@ TEST_P(DeviceGoneTest, TheRunEndsSoonWithItsSummaryAndLeavesNothingElsewhere) {
     std::chrono::steady_clock::time_point went{};
     run.window.onProcessEvents = [&] {
         if (went == std::chrono::steady_clock::time_point{} &&
-            run.window.status1 == testingStatus(GoesAt)) {
+            blockShown(run.window.status1, "Testing block ") >= GoesAt) {
             went = std::chrono::steady_clock::now();
             linesBefore = run.window.log.size();
             if (c.going == Going::TurnedReadOnly) {

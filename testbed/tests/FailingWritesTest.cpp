@@ -29,15 +29,25 @@ std::unique_ptr<FaultyVolume> makeVolumeWhoseWritesCanFail(unsigned long mountFl
     });
 }
 
-// Switches the write errors on when the cycle reaches failFrom, and clicks Abort at abortAt.
-void failWrites(VolumeRun& run, FaultyVolume& volume, std::int64_t failFrom,
+// The blocks where the write errors were switched on and Abort was clicked; -1 when not yet.
+struct Switched {
+    std::int64_t failingFrom = -1;
+    std::int64_t abortedAt = -1;
+};
+
+// Switches the write errors on when the cycle reaches failFrom, and clicks Abort at abortAt,
+// each at the first pause for events at that block or later.
+void failWrites(VolumeRun& run, FaultyVolume& volume, Switched& switched, std::int64_t failFrom,
                 std::int64_t abortAt = -1) {
-    run.window.onProcessEvents = [&run, &volume, failFrom, abortAt] {
-        if (run.window.status1 == testingStatus(failFrom)) {
+    run.window.onProcessEvents = [&run, &volume, &switched, failFrom, abortAt] {
+        const std::int64_t block = blockShown(run.window.status1, "Testing block ");
+        if (switched.failingFrom < 0 && block >= failFrom) {
             volume.createScratchFile(WritesFail);
+            switched.failingFrom = block;
         }
-        if (run.window.status1 == testingStatus(abortAt)) {
+        if (abortAt >= 0 && switched.abortedAt < 0 && block >= abortAt) {
             run.window.stop = true;
+            switched.abortedAt = block;
         }
     };
 }
@@ -54,8 +64,8 @@ TEST_F(FailingWritesTest, EachFailureIsReportedTheRunGoesOnAndAbortEndsIt) {
     const auto volume = makeVolumeWhoseWritesCanFail(MS_SYNCHRONOUS);
     ASSERT_TRUE(volume);
     VolumeRun run(*volume);
-    const std::int64_t abortBlock = FirstFailingBlock + 200;
-    failWrites(run, *volume, FirstFailingBlock, abortBlock);
+    Switched switched;
+    failWrites(run, *volume, switched, FirstFailingBlock, FirstFailingBlock + 200);
 
     run.run();
 
@@ -67,11 +77,11 @@ TEST_F(FailingWritesTest, EachFailureIsReportedTheRunGoesOnAndAbortEndsIt) {
     const std::vector<std::int64_t> failed = blocksOf(log, "IO Error at Block ");
     const std::set<std::int64_t> failedBlocks(failed.begin(), failed.end());
     std::vector<std::int64_t> expectedBlocks;
-    for (std::int64_t block = FirstFailingBlock; block <= abortBlock; ++block) {
+    for (std::int64_t block = switched.failingFrom; block <= switched.abortedAt; ++block) {
         expectedBlocks.push_back(block);
     }
     EXPECT_THAT(failedBlocks, ElementsAreArray(expectedBlocks));
-    const std::int64_t bytes = abortBlock * 512;
+    const std::int64_t bytes = switched.abortedAt * 512;
     std::vector<std::string> closing = {IntToStrWithCommas(bytes) + " bytes tested"};
     const std::vector<std::string> summary = closingLines(0, bytes);
     closing.insert(closing.end(), summary.begin(), summary.end());
@@ -88,7 +98,8 @@ TEST_F(FailingWritesTest, TheFlushBeforeTheVerificationReportsTheFailure) {
     const auto volume = makeVolumeWhoseWritesCanFail(0);
     ASSERT_TRUE(volume);
     VolumeRun run(*volume);
-    failWrites(run, *volume, FirstFailingBlock);
+    Switched switched;
+    failWrites(run, *volume, switched, FirstFailingBlock);
 
     run.run();
 

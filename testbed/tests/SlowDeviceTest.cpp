@@ -18,8 +18,9 @@ struct SlowCase {
     // The delay filter's setting: each such request to the device takes that long.
     const char* delay;
     unsigned long mountFlags;
-    // Abort is clicked when the status first shows this.
-    const char* abortAtStatus;
+    // Abort is clicked when the status first shows this action at this block or a later one.
+    const char* action;
+    std::int64_t abortFrom;
 };
 
 void PrintTo(const SlowCase& c, std::ostream* out) {
@@ -39,7 +40,7 @@ TEST_P(SlowDeviceTest, AbortTakesEffectWithinASecond) {
     VolumeRun run(*volume);
     std::chrono::steady_clock::time_point clicked{};
     run.window.onProcessEvents = [&] {
-        if (!run.window.stop && run.window.status1 == c.abortAtStatus) {
+        if (!run.window.stop && blockShown(run.window.status1, c.action) >= c.abortFrom) {
             run.window.stop = true;
             clicked = std::chrono::steady_clock::now();
         }
@@ -58,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SlowDeviceTest,
     testing::Values(
         // Written through, every write waits for the device.
-        SlowCase{"WhileWriting", "delay-write=100ms", MS_SYNCHRONOUS, "Testing block 3"},
-        SlowCase{"WhileVerifying", "delay-read=100ms", 0, "Verifying block 128"}),
+        SlowCase{"WhileWriting", "delay-write=100ms", MS_SYNCHRONOUS, "Testing block ", 3},
+        SlowCase{"WhileVerifying", "delay-read=100ms", 0, "Verifying block ", 128}),
     [](const testing::TestParamInfo<SlowCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -28,6 +28,7 @@ public:
     int readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) override {
         return file_->readFromMedium(offset, data, size);
     }
+    int truncate(std::int64_t size) override { return file_->truncate(size); }
     void close() override { file_->close(); }
 
 private:

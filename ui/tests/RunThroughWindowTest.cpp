@@ -1,6 +1,7 @@
 #include "DriveCombo.h"
 #include "FormFixture.h"
 #include "HandlerExceptions.h"
+#include "IntToStrWithCommas.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +15,15 @@
 namespace {
 
 constexpr std::int64_t ClickAtBlock = 100;
+
+// True at the first write that reaches block; a batch of blocks is written with one call.
+bool reached(std::int64_t block, std::int64_t written, bool& done) {
+    if (done || written < block) {
+        return false;
+    }
+    done = true;
+    return true;
+}
 
 // Clicks button at the run's next event processing, as a click made during block n arrives.
 void clickLater(QPushButton* button) {
@@ -95,11 +105,11 @@ void RunThroughWindowTest::abortDuringARunStopsIt() {
     FormFixture fixture;
     fixture.form->show();
     fixture.pick('E');
-    fixture.device.onWrite = [&](std::int64_t block) {
+    fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
         if (slowMedium) {
             std::this_thread::sleep_for(std::chrono::microseconds(600));
         }
-        if (block == ClickAtBlock && fixture.device.used() == block * 512) {
+        if (reached(ClickAtBlock, block, clicked)) {
             clickLater(fixture.form->AbortButton);
         }
     };
@@ -110,7 +120,10 @@ void RunThroughWindowTest::abortDuringARunStopsIt() {
     QCOMPARE(log.mid(2), closingLines(log[1].chopped(QString(" bytes tested").size())));
     QVERIFY2(fixture.device.used() < FormFixture::DefaultCapacity / 2, "the run went on");
     if (slowMedium) {
-        QCOMPARE(log[1], "51,712 bytes tested");
+        // The labels keep the block where the click was heard, the cycle's last pause.
+        const QString heardAt = fixture.form->lStatus1->text().remove("Testing block ").remove(',');
+        QCOMPARE(log[1], QString::fromStdString(IntToStrWithCommas(heardAt.toLongLong() * 512)) +
+                             " bytes tested");
     }
     QVERIFY(!fixture.form->AbortButton->isEnabled());
     QVERIFY(fixture.form->stopFlag());
@@ -120,8 +133,8 @@ void RunThroughWindowTest::quitDuringARunEndsTheProgramAfterTheClosingLines() {
     FormFixture fixture;
     fixture.form->show();
     fixture.pick('E');
-    fixture.device.onWrite = [&](std::int64_t block) {
-        if (block == ClickAtBlock && fixture.device.used() == block * 512) {
+    fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
+        if (reached(ClickAtBlock, block, clicked)) {
             clickLater(fixture.form->QuitButton);
         }
     };
@@ -145,8 +158,8 @@ void RunThroughWindowTest::closingTheWindowDuringARunActsAsQuit() {
     FormFixture fixture;
     fixture.form->show();
     fixture.pick('E');
-    fixture.device.onWrite = [&](std::int64_t block) {
-        if (block == ClickAtBlock && fixture.device.used() == block * 512) {
+    fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
+        if (reached(ClickAtBlock, block, clicked)) {
             QTimer::singleShot(0, fixture.form.get(), [&] { fixture.form->close(); });
         }
     };
@@ -189,8 +202,8 @@ void RunThroughWindowTest::secondTestClickDuringARunDoesNothing() {
     FormFixture fixture(1024 * 512);
     fixture.form->show();
     fixture.pick('E');
-    fixture.device.onWrite = [&](std::int64_t block) {
-        if (block == ClickAtBlock && fixture.device.used() == block * 512) {
+    fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
+        if (reached(ClickAtBlock, block, clicked)) {
             clickLater(fixture.form->TestButton);
         }
     };
@@ -206,8 +219,8 @@ void RunThroughWindowTest::pickingAnotherDriveDuringARunLeavesTheRunOnItsDrive()
     FormFixture fixture(1024 * 512);
     fixture.form->show();
     fixture.pick('E');
-    fixture.device.onWrite = [&](std::int64_t block) {
-        if (block == ClickAtBlock && fixture.device.used() == block * 512) {
+    fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
+        if (reached(ClickAtBlock, block, clicked)) {
             QTimer::singleShot(0, [&fixture] { fixture.pick('F'); });
             // Slower than the event pacing, so the pick is handled at the next block.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
