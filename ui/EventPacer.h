@@ -2,9 +2,10 @@
 
 #include <chrono>
 
-// Paces a run's once-per-block calls. Labels are repainted at screen rate; events are handled
-// at most once a millisecond, which no user can tell from once per block, and a block slower
-// than that handles them every time, so Abort and Quit still act within one block.
+// Paces a run's pauses for events. Labels are repainted at screen rate; events are handled at
+// most every 4 ms, which no user can tell from every pause and which keeps the event loop's cost
+// small beside a batch of blocks on a fast drive; a pause slower than that handles them every
+// time, so Abort and Quit still act at the next pause.
 class EventPacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -14,7 +15,7 @@ public:
 
 private:
     static constexpr Clock::duration LabelInterval = std::chrono::milliseconds(16);
-    static constexpr Clock::duration EventInterval = std::chrono::milliseconds(1);
+    static constexpr Clock::duration EventInterval = std::chrono::milliseconds(4);
 
     static bool due(Clock::time_point now, Clock::time_point& last, Clock::duration interval) {
         if (now - last < interval) {

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // What an error box said, read and closed with OK from a timer while it is open.
@@ -116,6 +119,8 @@ void ApplicationTest::failureInsideARunShowsTheBoxAndTheRunGoesOn() {
         if (block == 100 && !moved) {
             moved = true;
             fixture.form->DirLB->setCurrentRow(1);
+            // Slower than the event pacing, so the box comes at the next pause.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
     BoxCloser closer;

@@ -42,7 +42,7 @@ struct Timing {
     double mbPerSecond() const { return static_cast<double>(bytes) / 1e6 / seconds; }
 };
 
-Timing engineRun(ThrottledVolume& volume, bool verify) {
+Timing engineRun(ThrottledVolume& volume, bool verify, bool batched = true) {
     volume.formatAndMount();
     SilentWindow window;
     PhaseClock phases;
@@ -50,6 +50,7 @@ Timing engineRun(ThrottledVolume& volume, bool verify) {
     TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
     runner.setProgress(&phases);
     runner.settings().verifyFromMedium = verify;
+    runner.settings().batched = batched;
     const BlkioThrottle::Traffic before = volume.traffic();
     const auto start = std::chrono::steady_clock::now();
     runner.TestButtonClick();
@@ -128,6 +129,10 @@ int bench() {
     std::printf("  (f3write %.2f s + f3read %.2f s)\n", peer.writeSeconds, peer.readSeconds);
     std::printf("Ratio of wall times, Orvalin / f3: %.3f (target: at most 0.98)\n\n",
                 verified.seconds / peer.total.seconds);
+    const Timing blockByBlock = engineRun(volume, true, false);
+    printTiming("Orvalin block by block, verified", blockByBlock);
+    std::printf("Batched / block by block, wall time: %.3f (target: at most 1.00)\n\n",
+                verified.seconds / blockByBlock.seconds);
     const Timing unverified = engineRun(volume, false);
     printTiming("Orvalin without verification", unverified);
     std::printf("  (it returns with its writes still in the cache; the unmount flushes them)\n");

@@ -344,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EndToEnd, ProgressGoesToATerminalAndMakesWayForTheVerdict) {
     std::unique_ptr<ScratchVolume> volume;
-    mountTmpfs(volume, 64 * MiB);
+    // Large enough that the run outlasts a few redraws of the line in memory at full speed.
+    mountTmpfs(volume, 512 * MiB);
     if (!volume) {
         return;
     }

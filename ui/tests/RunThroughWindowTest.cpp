@@ -96,7 +96,7 @@ void RunThroughWindowTest::titleShowsThePercentTestedDuringARun() {
 void RunThroughWindowTest::abortDuringARunStopsIt_data() {
     QTest::addColumn<bool>("slowMedium");
     QTest::newRow("fast medium") << false;
-    // A block slower than the event pacing: the click acts at the very next block.
+    // Writes slower than the event pacing: the click acts at the very next pause.
     QTest::newRow("slow medium") << true;
 }
 
@@ -107,7 +107,7 @@ void RunThroughWindowTest::abortDuringARunStopsIt() {
     fixture.pick('E');
     fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
         if (slowMedium) {
-            std::this_thread::sleep_for(std::chrono::microseconds(600));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (reached(ClickAtBlock, block, clicked)) {
             clickLater(fixture.form->AbortButton);
@@ -223,7 +223,7 @@ void RunThroughWindowTest::pickingAnotherDriveDuringARunLeavesTheRunOnItsDrive()
         if (reached(ClickAtBlock, block, clicked)) {
             QTimer::singleShot(0, [&fixture] { fixture.pick('F'); });
             // Slower than the event pacing, so the pick is handled at the next block.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
     QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
