@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sys/statvfs.h>
+#include <thread>
 
 namespace {
 
@@ -140,6 +142,27 @@ TEST_F(QuickCheckTest, AHealthyDrivePassesEveryTime) {
     EXPECT_EQ(content, "kept");
     EXPECT_NEAR(static_cast<double>(freeBytesOf(volume->mountPath())),
                 static_cast<double>(freeBefore), static_cast<double>(MiB));
+}
+
+// A stop by Ctrl-C while the samples go out: the check ends with the signal's status and its
+// files go with it.
+TEST_F(QuickCheckTest, AStopEndsTheCheckAndRemovesItsFiles) {
+    const auto volume =
+        makeVolume([](const std::string&) { return ramDisk(Claimed, {"delay-write=20ms"}); });
+    ASSERT_TRUE(volume);
+    const std::set<std::string> before = entriesOf(volume->mountPath());
+    CliProcess cli({"--quick", volume->mountPath()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (entriesOf(volume->mountPath()) == before &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(entriesOf(volume->mountPath()), before) << "the check made no files";
+    cli.signal(SIGINT);
+
+    EXPECT_EQ(cli.finish(std::chrono::seconds(60)), 130) << cli.err();
+    EXPECT_THAT(cli.err(), HasSubstr("STOPPED ")) << cli.err();
+    EXPECT_EQ(entriesOf(volume->mountPath()), before);
 }
 
 // A FUSE volume cannot reserve space without writing it: the quick check says so, names the
