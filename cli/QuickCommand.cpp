@@ -108,10 +108,6 @@ private:
     Clock::time_point shown_{};
 };
 
-std::string leafNameAt(const std::string& timeText, int attempt) {
-    return testFileLeafName(timeText, attempt);
-}
-
 struct Checked {
     QuickOutcome outcome;
     bool deviceFailed = false;
@@ -132,7 +128,7 @@ Checked checkDrive(const Drive& drive, const ReserveWay way) {
     const std::string timeText =
         formatTimeOfDay(composeTimeFormat(readLocaleTimeSettings()), currentTimeOfDay());
     ReservedFiles files(drive.mountPath, drive.deviceId,
-                        [timeText](int attempt) { return leafNameAt(timeText, attempt); });
+                        [timeText](int attempt) { return testFileLeafName(timeText, attempt); });
     {
         std::unique_ptr<SampleSpace> space;
         if (const int code = reserveSampleSpace(way, files, *volume, Samples, space); code != 0) {

@@ -1,8 +1,8 @@
 #include "ExtentSampleSpace.h"
 
+#include "CachePush.h"
 #include "ErrnoMap.h"
 #include "ResultCodes.h"
-#include "SectorContent.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,9 +13,6 @@ namespace {
 
 // One file holds at most this much, far below every file system's largest file.
 constexpr std::int64_t MaxFileBytes = std::int64_t{1} << 40;
-constexpr std::int64_t PushChunk = 1024 * 1024;
-// Sample content is of file 0; the push's parts count from here.
-constexpr std::uint32_t FirstPushPart = 1;
 
 std::unique_ptr<PosixTestFile> testFileOn(int fd) {
     return std::make_unique<PosixTestFile>(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -30,19 +27,6 @@ int allocate(int fd, std::int64_t bytes) {
 }
 
 } // namespace
-
-int writePushPart(TestFile& file, std::int64_t offset, std::int64_t size, std::uint32_t part) {
-    std::vector<std::uint8_t> data(PushChunk);
-    for (std::int64_t done = 0; done < size; done += PushChunk) {
-        const auto bytes = static_cast<std::size_t>(std::min(PushChunk, size - done));
-        fillSectors(data.data(), bytes / SectorBytes, static_cast<std::uint64_t>(::getpid()),
-                    {FirstPushPart + part, static_cast<std::uint64_t>(done) / SectorBytes});
-        if (const int code = file.write(offset + done, data.data(), bytes); code != 0) {
-            return code;
-        }
-    }
-    return ResultCode::Success;
-}
 
 int ExtentSampleSpace::reserve(ReservedFiles& files, std::int64_t reserveBytes,
                                std::int64_t pushBytes, std::unique_ptr<ExtentSampleSpace>& space) {

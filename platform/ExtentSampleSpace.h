@@ -48,7 +48,3 @@ private:
     std::vector<Place> push_;   // for the push, by device offset
     std::int64_t pushBytes_ = 0;
 };
-
-// Writes size bytes of content of its own at offset of file; the push's part number part keeps
-// its content apart from every other part's.
-int writePushPart(TestFile& file, std::int64_t offset, std::int64_t size, std::uint32_t part);

@@ -1,9 +1,10 @@
 #include "InterleavedSampleSpace.h"
 
+#include "CachePush.h"
 #include "ErrnoMap.h"
-#include "ExtentSampleSpace.h"
 #include "ResultCodes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>

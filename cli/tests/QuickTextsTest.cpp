@@ -73,6 +73,13 @@ TEST(QuickVerdictTest, ACheckThatEndedEarlyFailsOnlyWhenTheDeviceFailed) {
     EXPECT_EQ(notTested.basis, "the check ended early (Input/output error); 1 min 15 s");
 }
 
+TEST(QuickProgressLineTest, ShowsThePhaseItsPercentAndTheTimeLeft) {
+    EXPECT_EQ(quickProgressLine("E: (/media/ann/STICK)", QuickPhase::Reading, 0.456, 3.5),
+              "E: (/media/ann/STICK) quick: reading samples 45% | 3 s left");
+    EXPECT_EQ(quickProgressLine("E: (/m)", QuickPhase::Pushing, 0, std::nullopt),
+              "E: (/m) quick: pushing the drive's cache out 0% | -- left");
+}
+
 TEST(SizeTextTest, BytesThenMegabytesThenGigabytes) {
     EXPECT_EQ(sizeText(63488), "63,488 bytes");
     EXPECT_EQ(sizeText(64 * MiB), "64.0 MB");

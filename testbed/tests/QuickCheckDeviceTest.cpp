@@ -115,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(Fakes, QuickFakeTest,
                                                   }}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-using QuickCheckTest = DeviceTest;
+using QuickDeviceTest = DeviceTest;
 
 // Twenty runs in a row on one healthy device, with a file of the user's on it: every one
 // passes, warns of the file, leaves it as it was and removes its own.
-TEST_F(QuickCheckTest, AHealthyDrivePassesEveryTime) {
+TEST_F(QuickDeviceTest, AHealthyDrivePassesEveryTime) {
     const auto volume = makeVolume([](const std::string&) { return ramDisk(Claimed); });
     ASSERT_TRUE(volume);
     const std::string userFile = volume->mountPath() + "/mine.txt";
@@ -146,7 +146,7 @@ TEST_F(QuickCheckTest, AHealthyDrivePassesEveryTime) {
 
 // A stop by Ctrl-C while the samples go out: the check ends with the signal's status and its
 // files go with it.
-TEST_F(QuickCheckTest, AStopEndsTheCheckAndRemovesItsFiles) {
+TEST_F(QuickDeviceTest, AStopEndsTheCheckAndRemovesItsFiles) {
     const auto volume =
         makeVolume([](const std::string&) { return ramDisk(Claimed, {"delay-write=20ms"}); });
     ASSERT_TRUE(volume);
@@ -167,7 +167,7 @@ TEST_F(QuickCheckTest, AStopEndsTheCheckAndRemovesItsFiles) {
 
 // A FUSE volume cannot reserve space without writing it: the quick check says so, names the
 // full check and writes nothing.
-TEST_F(QuickCheckTest, AVolumeThatCannotReserveSpaceIsLeftAlone) {
+TEST_F(QuickDeviceTest, AVolumeThatCannotReserveSpaceIsLeftAlone) {
     const auto volume = makeVolume([](const std::string&) {
         DeviceSetup setup = ramDisk(64 * MiB);
         setup.fileSystem = "exfat";
