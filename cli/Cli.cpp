@@ -44,7 +44,7 @@ std::string helpText() {
            "  --force        test a drive that holds / or your home folder too\n"
            "  --quick        check in minutes whether DRIVE holds what it claims: samples\n"
            "                 over its free space, read back; the full test stays the\n"
-           "                 thorough one. Its files are removed at the end\n"
+           "                 thorough one; its files are removed at the end\n"
            "  --list         show the drives: letter, name, mount path, size and free bytes\n"
            "  --help         show this help\n"
            "  --version      show the version\n"

@@ -50,7 +50,8 @@ bool systemDriveRefused(const Drive& drive) {
     const std::string reason = systemDriveReason(drive, folders);
     if (!reason.empty()) {
         message(driveName(drive) + ": not checked, since " + reason +
-                " and filling it can stop the system; give --force to check it anyway");
+                " and taking all its free space can stop the system; give --force to check it "
+                "anyway");
     }
     return !reason.empty();
 }
