@@ -53,6 +53,9 @@ private:
         } else if (arg == "--force") {
             testOptions_.push_back(arg);
             result_.force = true;
+        } else if (arg == "--quick") {
+            testOptions_.push_back(arg);
+            result_.quick = true;
         } else {
             takeValueOption(arg);
         }

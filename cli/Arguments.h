@@ -13,6 +13,7 @@ struct CliArguments {
     std::string logDir;     // --log-dir: each drive's log goes to a file there
     std::string reportPath; // --report: where the JSON report goes
     bool force = false;     // --force: the system's own drives may be tested
+    bool quick = false;     // --quick: sample the drive's capacity instead of filling it
     std::string error;
 };
 

@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "DriveList.h"
 #include "PosixFileService.h"
+#include "QuickCommand.h"
 #include "TestCommand.h"
 #include "Verdict.h"
 
@@ -28,6 +29,7 @@ int listDrives() {
 std::string helpText() {
     return "Usage: orvalin-cli [--report FILE] [--force] DRIVE\n"
            "       orvalin-cli --log-dir DIR [--report FILE] [--force] DRIVE...\n"
+           "       orvalin-cli --quick [--report FILE] [--force] DRIVE\n"
            "       orvalin-cli --list | --help | --version\n"
            "\n"
            "Fills the free space of DRIVE with test files of 512-byte blocks, writes every\n"
@@ -40,6 +42,9 @@ std::string helpText() {
            "                 DIR/<label or letter>.log\n"
            "  --report FILE  write a JSON report of the run(s) to FILE at the end\n"
            "  --force        test a drive that holds / or your home folder too\n"
+           "  --quick        check in minutes whether DRIVE holds what it claims: samples\n"
+           "                 over its free space, read back; the full test stays the\n"
+           "                 thorough one; its files are removed at the end\n"
            "  --list         show the drives: letter, name, mount path, size and free bytes\n"
            "  --help         show this help\n"
            "  --version      show the version\n"
@@ -73,5 +78,5 @@ int runCli(const std::vector<std::string>& args) {
     case CliAction::Test:
         break;
     }
-    return runTests(arguments);
+    return arguments.quick ? runQuick(arguments) : runTests(arguments);
 }

@@ -16,15 +16,30 @@ struct ArgumentsCase {
 
 CliArguments test(std::vector<std::string> drives, std::string logDir = {}, std::string report = {},
                   bool force = false) {
-    return {CliAction::Test, std::move(drives), std::move(logDir), std::move(report), force, {}};
+    CliArguments arguments;
+    arguments.drives = std::move(drives);
+    arguments.logDir = std::move(logDir);
+    arguments.reportPath = std::move(report);
+    arguments.force = force;
+    return arguments;
+}
+
+CliArguments quick(std::vector<std::string> drives, std::string report = {}) {
+    CliArguments arguments = test(std::move(drives), {}, std::move(report));
+    arguments.quick = true;
+    return arguments;
 }
 
 CliArguments action(CliAction action) {
-    return {action, {}, {}, {}, false, {}};
+    CliArguments arguments;
+    arguments.action = action;
+    return arguments;
 }
 
 CliArguments error(std::string text) {
-    return {CliAction::Test, {}, {}, {}, false, std::move(text)};
+    CliArguments arguments;
+    arguments.error = std::move(text);
+    return arguments;
 }
 
 class ParseArguments : public testing::TestWithParam<ArgumentsCase> {};
@@ -39,6 +54,7 @@ TEST_P(ParseArguments, GivesTheActionOrOneErrorLine) {
     EXPECT_EQ(parsed.logDir, expected.logDir);
     EXPECT_EQ(parsed.reportPath, expected.reportPath);
     EXPECT_EQ(parsed.force, expected.force);
+    EXPECT_EQ(parsed.quick, expected.quick);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"E:", "--report=r.json", "--log-dir=logs"},
                       test({"E:"}, "logs", "r.json")},
         ArgumentsCase{"Force", {"--force", "C:"}, test({"C:"}, {}, {}, true)},
+        ArgumentsCase{"Quick", {"--quick", "E:"}, quick({"E:"})},
+        ArgumentsCase{
+            "QuickWithAReport", {"E:", "--quick", "--report=r.json"}, quick({"E:"}, "r.json")},
+        ArgumentsCase{"QuickIsNoAction",
+                      {"--quick", "--list"},
+                      error("'--list' and '--quick' cannot be given together")},
         ArgumentsCase{
             "ValueThatLooksLikeAnOption", {"--report", "--list", "E:"}, test({"E:"}, {}, "--list")},
         ArgumentsCase{"UnknownOption", {"--bogus"}, error("unknown option '--bogus'")},

@@ -265,3 +265,34 @@ scsi_disk() {
 remove_disk() {
     echo 1 > "/sys/block/${1##*/}/device/delete" || fail "cannot remove $1"
 }
+
+# quick_stick OUT FS DEVICE [RUNS]: DEVICE formatted as FS and checked RUNS times (1 unless
+# given) by orvalin-cli --quick; run N leaves OUT/N/cli.err, OUT/N/cli.status and
+# OUT/N/report.json, and OUT/N/left the names of the files it left on the volume. Then the
+# checker's verdict on the volume, as test_stick gives it.
+quick_stick() {
+    local out=$1 fs=$2 device=$3 runs=${4:-1} mount=/mnt/$1 run=1
+    mkdir -p "$out"
+    make_volume "$fs" "$device"
+    mount_volume "$fs" "$device" "$mount"
+    while [ "$run" -le "$runs" ]; do
+        mkdir -p "$out/$run"
+        "$CLI" --quick --report /run/scratch/report.json "$mount" > /dev/null 2> /run/scratch/cli.err
+        echo $? > "$out/$run/cli.status"
+        mv /run/scratch/cli.err /run/scratch/report.json "$out/$run/" 2> /dev/null
+        ls -A "$mount" > "$out/$run/left"
+        run=$(($run + 1))
+    done
+    umount "$mount" || fail "cannot unmount $mount"
+    check_volume "$fs" "$device" "$out"
+}
+
+# forget_fake NAME: removes the fake NAME that wraparound_fake or limbo_fake made, and the RAM
+# its real part took, so that later cases have room.
+forget_fake() {
+    local loop
+    dmsetup remove "$1" || fail "dmsetup cannot remove $1"
+    loop=$(losetup -j "/run/scratch/$1-real.img" | cut -d: -f1)
+    [ -z "$loop" ] || losetup -d "$loop" || fail "cannot detach $loop"
+    rm -f "/run/scratch/$1-real.img"
+}

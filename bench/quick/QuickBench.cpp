@@ -1,0 +1,122 @@
+// orvalin-cli --quick against f3write followed by f3read, each on a fresh ext4 volume of a loop
+// device throttled to a USB stick's speed, in one invocation. Prints the time of each, their
+// ratio, what each wrote and read on the device, and what --quick says it wrote.
+#include "BenchResult.h"
+#include "ChildProcess.h"
+#include "ThrottledVolume.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t MiB = 1024 * 1024;
+constexpr std::int64_t VolumeBytes = 2048 * MiB;
+constexpr std::int64_t WriteBytesPerSecond = 10 * MiB;
+constexpr std::int64_t ReadBytesPerSecond = 20 * MiB;
+// f3 on 2 GiB at these speeds takes about five minutes; this only bounds a hang.
+constexpr auto ToolTimeout = 1800s;
+
+struct Timing {
+    double seconds = 0;
+    BlkioThrottle::Traffic traffic;
+};
+
+double timeProgram(const std::vector<std::string>& argv, std::string* output = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult result = runTool(argv, ToolTimeout);
+    if (result.exitCode != 0) {
+        throw std::runtime_error(argv[0] + " failed: " + result.output);
+    }
+    if (output != nullptr) {
+        *output = result.output;
+    }
+    return secondsSince(start);
+}
+
+Timing quickRun(ThrottledVolume& volume, nlohmann::json& quick, std::string& output) {
+    volume.formatAndMount();
+    const std::string report = "/tmp/orvalin-quick-bench.json";
+    const BlkioThrottle::Traffic before = volume.traffic();
+    const double seconds =
+        timeProgram({ORVALIN_CLI_PATH, "--quick", "--report", report, volume.mountPath()}, &output);
+    Timing timing{seconds, volume.traffic() - before};
+    std::ifstream file(report);
+    quick = nlohmann::json::parse(file)["drives"][0];
+    std::remove(report.c_str());
+    volume.unmount();
+    return timing;
+}
+
+Timing f3Run(ThrottledVolume& volume, double& writeSeconds) {
+    volume.formatAndMount();
+    const BlkioThrottle::Traffic before = volume.traffic();
+    writeSeconds = timeProgram({"f3write", volume.mountPath()});
+    const double readSeconds = timeProgram({"f3read", volume.mountPath()});
+    Timing timing{writeSeconds + readSeconds, volume.traffic() - before};
+    volume.unmount();
+    return timing;
+}
+
+void printTiming(const char* name, const Timing& timing) {
+    std::printf("%-22s %8.2f s  device: %8.1f MB written, %8.1f MB read\n", name, timing.seconds,
+                static_cast<double>(timing.traffic.bytesWritten) / 1e6,
+                static_cast<double>(timing.traffic.bytesRead) / 1e6);
+}
+
+int bench() {
+    for (const char* tool : {"f3write", "f3read", "losetup", "mkfs.ext4"}) {
+        if (!toolExists(tool)) {
+            std::fprintf(stderr, "%s is not installed (Debian packages f3, mount, e2fsprogs)\n",
+                         tool);
+            return 1;
+        }
+    }
+    ThrottledVolume volume(VolumeBytes, WriteBytesPerSecond, ReadBytesPerSecond);
+    std::printf("Volume: %lld MiB ext4 on %s (%s), loop direct I/O, cgroup v1 blkio throttle: "
+                "write %lld MiB/s, read %lld MiB/s\n\n",
+                static_cast<long long>(VolumeBytes / MiB), volume.loopDevice().c_str(),
+                volume.majorMinor().c_str(), static_cast<long long>(WriteBytesPerSecond / MiB),
+                static_cast<long long>(ReadBytesPerSecond / MiB));
+
+    nlohmann::json quick;
+    std::string output;
+    const Timing quickTiming = quickRun(volume, quick, output);
+    printTiming("orvalin-cli --quick", quickTiming);
+    std::printf("  %s", output.c_str());
+    std::printf("  samples %lld, bytes written by its own count %lld\n",
+                quick["quick"]["samples"].get<long long>(),
+                quick["quick"]["bytesWritten"].get<long long>());
+    double writeSeconds = 0;
+    const Timing full = f3Run(volume, writeSeconds);
+    printTiming("f3write + f3read", full);
+    std::printf("  (f3write %.2f s + f3read %.2f s)\n", writeSeconds, full.seconds - writeSeconds);
+    std::printf("\nRatio of wall times, --quick / full fill and read: %.4f (target: at most "
+                "0.05)\n",
+                quickTiming.seconds / full.seconds);
+    std::printf("Ratio of bytes written to the device: %.4f\n",
+                static_cast<double>(quickTiming.traffic.bytesWritten) /
+                    static_cast<double>(full.traffic.bytesWritten));
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    try {
+        return bench();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quick bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,201 @@
+#include "QuickCheck.h"
+
+#include "ResultCodes.h"
+#include "SampleJudgement.h"
+#include "SectorContent.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <random>
+#include <set>
+
+namespace {
+
+constexpr std::uint64_t SectorsPerSample = SampleBytes / SectorBytes;
+
+SectorPlace placeOf(std::size_t index) {
+    return {0, index * SectorsPerSample};
+}
+
+} // namespace
+
+std::int64_t quickResolution(std::int64_t claimedBytes) {
+    return std::max<std::int64_t>(claimedBytes / 100, std::int64_t{64} * 1024 * 1024);
+}
+
+QuickCheck::QuickCheck(SampleSpace& space, QuickSettings settings,
+                       std::function<void(QuickPhase, double)> progress, std::function<bool()> stop)
+    : space_(space), settings_(settings), progress_(std::move(progress)), stop_(std::move(stop)) {}
+
+QuickResult QuickCheck::run() {
+    if (placeAt(samplePositions(space_.firstPosition(), space_.endPosition(), settings_.samples),
+                QuickPhase::Writing) &&
+        settleAndRead()) {
+        judge();
+        while (result_.usableHigh && narrow()) {
+        }
+    }
+    result_.samples = static_cast<std::int64_t>(samples_.size());
+    return result_;
+}
+
+// Samples on a grid whose spacing is a power of two: a drive that wraps its upper addresses onto
+// its lower ones does so at a multiple of such a spacing, so every sample beyond its real size
+// lands on another sample, and one of the two reads back the other's content.
+std::vector<std::int64_t> samplePositions(std::int64_t first, std::int64_t end, int count) {
+    const auto countFrom = [first, end](std::int64_t spacing) {
+        const std::int64_t start = (first + spacing - 1) / spacing * spacing;
+        const std::int64_t room = end - static_cast<std::int64_t>(SampleBytes) - start;
+        return room < 0 ? std::int64_t{0} : room / spacing + 1;
+    };
+    auto spacing = static_cast<std::int64_t>(SampleBytes);
+    while (countFrom(spacing * 2) >= count) {
+        spacing *= 2;
+    }
+    std::vector<std::int64_t> positions;
+    const std::int64_t start = (first + spacing - 1) / spacing * spacing;
+    for (std::int64_t i = 0; i < countFrom(spacing); ++i) {
+        positions.push_back(start + i * spacing);
+    }
+    return positions;
+}
+
+// Where the space takes samples anywhere, the highest is written first: on a drive whose upper
+// addresses wrap onto its lower ones, the lower sample then keeps its content and the upper one
+// reads back the lower one's. Samples that the space would put onto a place already taken, or
+// past its end, are left out.
+bool QuickCheck::placeAt(const std::vector<std::int64_t>& positions, QuickPhase phase) {
+    std::vector<std::int64_t> order = positions;
+    std::sort(order.begin(), order.end());
+    if (space_.placesLater()) {
+        std::reverse(order.begin(), order.end());
+    }
+    std::set<std::int64_t> taken;
+    for (const Sample& sample : samples_) {
+        taken.insert(sample.position);
+    }
+    std::array<std::uint8_t, SampleBytes> data{};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (stop_()) {
+            result_.stopped = true;
+            return false;
+        }
+        progress_(phase, static_cast<double>(i) / static_cast<double>(order.size()));
+        const std::optional<std::int64_t> place = space_.placeFor(order[i]);
+        if (!place) {
+            continue;
+        }
+        if (!taken.insert(*place).second) {
+            continue;
+        }
+        const std::size_t index = samples_.size();
+        fillSectors(data.data(), SectorsPerSample, settings_.runId, placeOf(index));
+        const int code = space_.writeSample(*place, data.data());
+        // The file system ran out of room for its own records: the samples so far stand.
+        if (code == ResultCode::DiskFull) {
+            break;
+        }
+        if (code != ResultCode::Success) {
+            result_.code = code;
+            return false;
+        }
+        result_.bytesWritten += static_cast<std::int64_t>(SampleBytes);
+        samples_.push_back({*place, false, std::nullopt});
+    }
+    return !samples_.empty() || (result_.code = ResultCode::DiskFull, false);
+}
+
+// Every sample is read back, not only the new ones: a new sample beyond the usable part may
+// have landed on an old one.
+bool QuickCheck::settleAndRead() {
+    ++result_.rounds;
+    progress_(QuickPhase::Pushing, 0);
+    if (const int code = space_.settle(); code != ResultCode::Success) {
+        result_.code = code;
+        return false;
+    }
+    result_.bytesWritten += space_.pushBytes();
+    std::vector<std::size_t> order(samples_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::mt19937_64 random(settings_.runId + static_cast<std::uint64_t>(result_.rounds));
+    std::shuffle(order.begin(), order.end(), random);
+    std::array<std::uint8_t, SampleBytes> data{};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (stop_()) {
+            result_.stopped = true;
+            return false;
+        }
+        progress_(QuickPhase::Reading, static_cast<double>(i) / static_cast<double>(order.size()));
+        readSample(order[i], data.data());
+    }
+    return true;
+}
+
+// A sample that cannot be read is lost; one that holds another sample's content names it.
+void QuickCheck::readSample(std::size_t index, std::uint8_t* data) {
+    Sample& sample = samples_[index];
+    sample.held = false;
+    sample.holdsOf.reset();
+    if (space_.readSample(sample.position, data) != ResultCode::Success) {
+        return;
+    }
+    sample.held = sectorsIntact(data, SectorsPerSample, settings_.runId, placeOf(index));
+    if (sample.held) {
+        return;
+    }
+    const SectorCheck check = checkSector(data, settings_.runId, placeOf(index));
+    if (check.state == SectorState::Overwritten && check.holds.file == 0 &&
+        check.holds.sector % SectorsPerSample == 0 &&
+        check.holds.sector / SectorsPerSample < samples_.size()) {
+        sample.holdsOf = static_cast<std::size_t>(check.holds.sector / SectorsPerSample);
+    }
+}
+
+void QuickCheck::judge() {
+    std::vector<SampleReading> readings;
+    readings.reserve(samples_.size());
+    for (const Sample& sample : samples_) {
+        readings.push_back({sample.position, sample.held, sample.holdsOf});
+    }
+    const SampleJudgement judgement =
+        judgeSamples(readings, space_.firstPosition(), static_cast<std::int64_t>(SampleBytes));
+    result_.lost = judgement.lost;
+    result_.usableLow = judgement.lastUsableEnd;
+    result_.usableHigh = judgement.firstBeyond;
+    result_.aliasDistance = judgement.aliasDistance;
+    // A sample beyond the real size that lands where no other sample lies reads back its own
+    // content: the storage's period caps what the samples below seem to show.
+    if (judgement.aliasDistance) {
+        result_.usableLow = std::min(result_.usableLow, *judgement.aliasDistance);
+    }
+}
+
+bool QuickCheck::aliased() const {
+    return result_.aliasDistance.has_value();
+}
+
+// One round of narrowing: false when the boundary is known well enough, cannot be narrowed
+// further, or the check ended. A drive whose samples turned up at other samples' places wraps
+// around, and a new sample between the grid's points would meet no other sample to show it: the
+// grid's spacing is all that can be known there.
+bool QuickCheck::narrow() {
+    const std::int64_t low = result_.usableLow;
+    const std::int64_t high = *result_.usableHigh;
+    if (!space_.placesLater() || aliased() || high - low <= settings_.resolution ||
+        high - low < 2 * static_cast<std::int64_t>(SampleBytes)) {
+        return false;
+    }
+    const std::size_t before = samples_.size();
+    const int count = settings_.samplesPerRound;
+    std::vector<std::int64_t> positions;
+    for (int i = 1; i <= count; ++i) {
+        positions.push_back(low + (high - low) * i / (count + 1) / 4096 * 4096);
+    }
+    if (!placeAt(positions, QuickPhase::Narrowing) || samples_.size() == before ||
+        !settleAndRead()) {
+        return false;
+    }
+    judge();
+    return result_.usableHigh && *result_.usableHigh - result_.usableLow < high - low;
+}

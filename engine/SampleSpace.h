@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// The bytes of one sample: a page, the smallest read that passes the system's cache everywhere.
+constexpr std::size_t SampleBytes = 4096;
+
+// Free space of a volume that a quick check reserved without writing it, where samples are
+// written and read back by their position. Positions are bytes: the device's own offsets where
+// the file system tells them, else the order in which the file system hands out its space.
+// Results are codes (ResultCodes.h).
+class SampleSpace {
+public:
+    virtual ~SampleSpace() = default;
+    // The positions samples can take: [firstPosition, endPosition).
+    virtual std::int64_t firstPosition() const = 0;
+    virtual std::int64_t endPosition() const = 0;
+    // True when positions are the device's offsets; false when they are in allocation order,
+    // where a device offset may lie up to positionSlack bytes above its position (the file
+    // system's own structures and the files already there).
+    virtual bool deviceOffsets() const = 0;
+    virtual std::int64_t positionSlack() const = 0;
+    // True when samples can be placed anywhere at any time; false when they must be placed in
+    // one pass, in rising order.
+    virtual bool placesLater() const = 0;
+    // The place a sample asked for at position would take: the first one at or after it that
+    // the space holds; nullopt when it holds no more.
+    virtual std::optional<std::int64_t> placeFor(std::int64_t position) const = 0;
+    // Writes data (SampleBytes) as the sample at place, as placeFor gave it.
+    virtual int writeSample(std::int64_t place, const std::uint8_t* data) = 0;
+    // Writes pushBytes of other data, puts everything on the medium and drops it from the
+    // system's caches, so that the samples are read from the medium and not from a cache, the
+    // drive's own included.
+    virtual int settle() = 0;
+    virtual std::int64_t pushBytes() const = 0;
+    // Reads the sample placed at placedAt from the medium into data (SampleBytes).
+    virtual int readSample(std::int64_t placedAt, std::uint8_t* data) = 0;
+};

@@ -1,0 +1,236 @@
+#include "QuickCheck.h"
+
+#include "ResultCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr std::int64_t MiB = 1024 * 1024;
+constexpr std::int64_t Page = SampleBytes;
+
+enum class Fake { None, WrapAround, Limbo };
+
+// A drive in memory that claims claimedBytes and stores realBytes of them; beyond, writes wrap
+// onto the real part or vanish, as the fake says. Its own cache holds what was written until
+// settle pushes it out, answering reads from there, as a drive's cache does.
+class FakeSpace : public SampleSpace {
+public:
+    FakeSpace(std::int64_t claimedBytes, std::int64_t realBytes, Fake fake, bool anyOrder)
+        : claimed_(claimedBytes), real_(realBytes), fake_(fake), anyOrder_(anyOrder) {}
+
+    std::int64_t firstPosition() const override { return first_; }
+    std::int64_t endPosition() const override { return claimed_; }
+    bool deviceOffsets() const override { return true; }
+    std::int64_t positionSlack() const override { return 0; }
+    bool placesLater() const override { return anyOrder_; }
+
+    // Places in a hole below hole_ move up to its end, as in a file system's used space.
+    std::optional<std::int64_t> placeFor(std::int64_t position) const override {
+        std::int64_t place = (position + Page - 1) / Page * Page;
+        if (place >= holeFirst_ && place < holeEnd_) {
+            place = holeEnd_;
+        }
+        return place + Page > claimed_ ? std::nullopt : std::optional(place);
+    }
+
+    int writeSample(std::int64_t placedAt, const std::uint8_t* data) override {
+        if (!anyOrder_ && placedAt < lastPlaced_) {
+            ADD_FAILURE() << "placed out of order";
+        }
+        lastPlaced_ = placedAt;
+        std::memcpy(cache_[placedAt].data(), data, Page);
+        ++writes_;
+        return ResultCode::Success;
+    }
+
+    int settle() override {
+        for (const auto& [position, data] : cache_) {
+            if (fake_ == Fake::WrapAround) {
+                medium_[position % real_] = data;
+            } else if (fake_ == Fake::None || position < real_) {
+                medium_[position] = data;
+            }
+        }
+        cache_.clear();
+        ++settles_;
+        return ResultCode::Success;
+    }
+
+    std::int64_t pushBytes() const override { return 8 * MiB; }
+
+    int readSample(std::int64_t placedAt, std::uint8_t* data) override {
+        std::memset(data, 0, Page);
+        if (const auto cached = cache_.find(placedAt); cached != cache_.end()) {
+            std::memcpy(data, cached->second.data(), Page);
+            return ResultCode::Success;
+        }
+        if (fake_ == Fake::Limbo && placedAt >= real_) {
+            return ResultCode::Success;
+        }
+        const std::int64_t where = fake_ == Fake::WrapAround ? placedAt % real_ : placedAt;
+        if (const auto stored = medium_.find(where); stored != medium_.end()) {
+            std::memcpy(data, stored->second.data(), Page);
+        }
+        return ResultCode::Success;
+    }
+
+    std::int64_t first_ = 3 * MiB; // the file system and its files lie below
+    std::int64_t holeFirst_ = 0;
+    std::int64_t holeEnd_ = 0;
+    int writes_ = 0;
+    int settles_ = 0;
+
+private:
+    using PageData = std::array<std::uint8_t, Page>;
+    std::int64_t claimed_;
+    std::int64_t real_;
+    Fake fake_;
+    bool anyOrder_;
+    std::int64_t lastPlaced_ = 0;
+    std::map<std::int64_t, PageData> cache_;
+    std::map<std::int64_t, PageData> medium_;
+};
+
+QuickResult runOn(FakeSpace& space, QuickSettings settings = {}) {
+    settings.runId = 0x5eed;
+    return QuickCheck(
+               space, settings, [](QuickPhase, double) {}, [] { return false; })
+        .run();
+}
+
+struct FakeCase {
+    const char* name;
+    Fake fake;
+    bool anyOrder;
+};
+
+class FakeDriveTest : public testing::TestWithParam<FakeCase> {};
+
+constexpr std::int64_t Claimed = 1024 * MiB;
+constexpr std::int64_t Real = 256 * MiB;
+
+TEST_P(FakeDriveTest, FindsTheRealSizeWithinTheBoundsItGives) {
+    FakeSpace space(Claimed, Real, GetParam().fake, GetParam().anyOrder);
+    QuickSettings settings;
+    settings.resolution = 4 * MiB;
+
+    const QuickResult result = runOn(space, settings);
+
+    EXPECT_EQ(result.code, 0);
+    ASSERT_TRUE(result.usableHigh.has_value());
+    EXPECT_LE(result.usableLow, Real);
+    EXPECT_GE(*result.usableHigh, Real);
+    EXPECT_LE(*result.usableHigh - result.usableLow, settings.resolution);
+    EXPECT_GE(result.samples, 1000);
+    // About three quarters of the samples lie beyond the real part; on a wrap-around the lower
+    // ones they land on are lost too, so no more than all of them.
+    EXPECT_GE(result.lost * 4, result.samples * 3 - 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fakes, FakeDriveTest,
+                         testing::Values(FakeCase{"WrapAroundAnyOrder", Fake::WrapAround, true},
+                                         FakeCase{"WrapAroundRising", Fake::WrapAround, false},
+                                         FakeCase{"LimboAnyOrder", Fake::Limbo, true},
+                                         FakeCase{"LimboRising", Fake::Limbo, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(QuickCheckTest, AHealthyDriveKeepsEverySampleOverItsWholeSpace) {
+    FakeSpace space(Claimed, Claimed, Fake::None, true);
+
+    const QuickResult result = runOn(space);
+
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.lost, 0);
+    EXPECT_FALSE(result.usableHigh.has_value());
+    EXPECT_GE(result.samples, 1000);
+    EXPECT_LT(result.samples, 2000);
+    EXPECT_GE(result.usableLow, Claimed - Claimed / 1000) << "the last sample ends the space";
+    EXPECT_EQ(result.rounds, 1);
+    EXPECT_EQ(result.bytesWritten, result.samples * Page + 8 * MiB);
+}
+
+// Where a file lies amid the free space, every sample asked for inside it would take the place
+// just above it: only one is written there, and none of them takes another's content.
+TEST(QuickCheckTest, SamplesThatWouldShareAPlaceAreWrittenOnce) {
+    FakeSpace space(Claimed, Claimed, Fake::None, true);
+    space.holeFirst_ = 100 * MiB;
+    space.holeEnd_ = 300 * MiB;
+
+    const QuickResult result = runOn(space);
+
+    EXPECT_EQ(result.lost, 0);
+    EXPECT_FALSE(result.usableHigh.has_value());
+    EXPECT_EQ(space.writes_, result.samples);
+}
+
+TEST(QuickCheckTest, WithoutNarrowingTheBoundaryIsKnownToTheSpacingOfTheSamples) {
+    FakeSpace space(Claimed, Real, Fake::Limbo, false);
+
+    const QuickResult result = runOn(space);
+
+    ASSERT_TRUE(result.usableHigh.has_value());
+    EXPECT_EQ(result.rounds, 1) << "a space that takes samples in one pass cannot be narrowed";
+    EXPECT_LE(*result.usableHigh - result.usableLow, (Claimed - space.first_) / 1000);
+}
+
+// Fakes ignore the upper bits of an address, so they wrap at a power of two: samples spaced by
+// one fall onto each other there, wherever they start.
+TEST(SamplePositionsTest, AreAtLeastTheCountAskedForOnAPowerOfTwoGrid) {
+    for (const auto& [first, end] : {std::pair{3 * MiB, 1024 * MiB}, std::pair{Page, 7 * MiB},
+                                     std::pair{12345 * Page, 64000 * MiB}}) {
+        const std::vector<std::int64_t> positions = samplePositions(first, end, 1000);
+        ASSERT_GE(positions.size(), 1000U);
+        EXPECT_LT(positions.size(), 2000U);
+        const std::int64_t spacing = positions[1] - positions[0];
+        EXPECT_EQ(spacing & (spacing - 1), 0) << spacing;
+        EXPECT_GE(positions.front(), first);
+        EXPECT_LE(positions.back() + Page, end);
+        for (std::size_t i = 1; i < positions.size(); ++i) {
+            ASSERT_EQ(positions[i] - positions[i - 1], spacing);
+        }
+    }
+}
+
+TEST(QuickCheckTest, NarrowingStopsAtTheResolutionAskedFor) {
+    FakeSpace space(Claimed, Real + 123 * Page, Fake::Limbo, true);
+    QuickSettings settings;
+    settings.samples = 10;
+    settings.resolution = 2 * MiB;
+
+    const QuickResult result = runOn(space, settings);
+
+    ASSERT_TRUE(result.usableHigh.has_value());
+    EXPECT_GT(result.rounds, 1);
+    EXPECT_LE(*result.usableHigh - result.usableLow, 2 * MiB);
+    EXPECT_GT(*result.usableHigh - result.usableLow, 2 * MiB / 16) << "narrowed past the need";
+    EXPECT_LE(result.usableLow, Real + 123 * Page);
+    EXPECT_GE(*result.usableHigh, Real + 123 * Page);
+}
+
+TEST(QuickCheckTest, AStopEndsTheCheckBeforeItsVerdict) {
+    FakeSpace space(Claimed, Real, Fake::Limbo, true);
+    int asked = 0;
+    QuickSettings settings;
+    settings.runId = 1;
+
+    const QuickResult result =
+        QuickCheck(
+            space, settings, [](QuickPhase, double) {}, [&asked] { return ++asked > 100; })
+            .run();
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(space.writes_, 100);
+    EXPECT_EQ(space.settles_, 0);
+}
+
+TEST(QuickCheckResolutionTest, IsOnePercentOfTheClaimOr64MiB) {
+    EXPECT_EQ(quickResolution(1024 * MiB), 64 * MiB);
+    EXPECT_EQ(quickResolution(64000 * MiB), 640 * MiB);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#include "CachePush.h"
+
+#include "ResultCodes.h"
+#include "SectorContent.h"
+
+#include <algorithm>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t PushChunk = 1024 * 1024;
+// Sample content is of file 0; the push's parts count from here.
+constexpr std::uint32_t FirstPushPart = 1;
+
+} // namespace
+
+int writePushPart(TestFile& file, std::int64_t offset, std::int64_t size, std::uint32_t part) {
+    std::vector<std::uint8_t> data(PushChunk);
+    for (std::int64_t done = 0; done < size; done += PushChunk) {
+        const auto bytes = static_cast<std::size_t>(std::min(PushChunk, size - done));
+        fillSectors(data.data(), bytes / SectorBytes, static_cast<std::uint64_t>(::getpid()),
+                    {FirstPushPart + part, static_cast<std::uint64_t>(done) / SectorBytes});
+        if (const int code = file.write(offset + done, data.data(), bytes); code != 0) {
+            return code;
+        }
+    }
+    return ResultCode::Success;
+}

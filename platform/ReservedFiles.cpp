@@ -1,0 +1,93 @@
+#include "ReservedFiles.h"
+
+#include "ErrnoMap.h"
+#include "ResultCodes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Names tried before giving up: enough for every file of a check on a drive full of old ones.
+constexpr int MaxAttempts = 100000;
+
+} // namespace
+
+ReservedFiles::ReservedFiles(const std::string& rootPath, std::uint64_t deviceId,
+                             std::function<std::string(int)> leafName)
+    : folder_(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), deviceId_(deviceId),
+      leafName_(std::move(leafName)) {}
+
+ReservedFiles::~ReservedFiles() {
+    removeAll();
+    if (folder_ >= 0) {
+        ::close(folder_);
+    }
+}
+
+int ReservedFiles::create(int& fd) {
+    if (folder_ < 0) {
+        return ResultCode::NotReady;
+    }
+    struct stat folder {};
+    if (::fstat(folder_, &folder) != 0 || folder.st_dev != deviceId_) {
+        return ResultCode::NotReady;
+    }
+    while (attempt_ < MaxAttempts) {
+        const std::string name = leafName_(++attempt_);
+        if (name.empty() || name.find('/') != std::string::npos) {
+            return ResultCode::InvalidFilename;
+        }
+        fd = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW,
+                      0666);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            return resultCodeFromErrno(errno);
+        }
+        struct stat file {};
+        ::fstat(fd, &file);
+        made_.push_back({name, fd, static_cast<std::uint64_t>(file.st_ino)});
+        return ResultCode::Success;
+    }
+    return ResultCode::FileExists;
+}
+
+// The name is removed only while it still leads to the file made under it.
+int ReservedFiles::removeOne(const Made& made) const {
+    struct stat now {};
+    if (::fstatat(folder_, made.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        return resultCodeFromErrno(errno);
+    }
+    if (static_cast<std::uint64_t>(now.st_ino) != made.inode || now.st_dev != deviceId_) {
+        return ResultCode::FileNotFound;
+    }
+    return ::unlinkat(folder_, made.name.c_str(), 0) == 0 ? ResultCode::Success
+                                                          : resultCodeFromErrno(errno);
+}
+
+int ReservedFiles::removeAll() {
+    int first = ResultCode::Success;
+    for (const Made& made : made_) {
+        const int removed = removeOne(made);
+        if (::close(made.fd) != 0 && first == ResultCode::Success && removed == 0) {
+            first = resultCodeFromErrno(errno);
+        }
+        if (removed != ResultCode::Success && first == ResultCode::Success) {
+            first = removed;
+        }
+    }
+    made_.clear();
+    return first;
+}
+
+std::vector<std::string> ReservedFiles::names() const {
+    std::vector<std::string> names;
+    for (const Made& made : made_) {
+        names.push_back(made.name);
+    }
+    return names;
+}
