@@ -53,6 +53,9 @@ private:
         } else if (arg == "--force") {
             testOptions_.push_back(arg);
             result_.force = true;
+        } else if (arg == "--capacity") {
+            testOptions_.push_back(arg);
+            result_.capacity = true;
         } else {
             takeValueOption(arg);
         }

@@ -13,6 +13,7 @@ struct CliArguments {
     std::string logDir;     // --log-dir: each drive's log goes to a file there
     std::string reportPath; // --report: where the JSON report goes
     bool force = false;     // --force: the system's own drives may be tested
+    bool capacity = false;  // --capacity: the capacity test instead of the plain run
     std::string error;
 };
 

@@ -15,16 +15,22 @@ struct ArgumentsCase {
 };
 
 CliArguments test(std::vector<std::string> drives, std::string logDir = {}, std::string report = {},
-                  bool force = false) {
-    return {CliAction::Test, std::move(drives), std::move(logDir), std::move(report), force, {}};
+                  bool force = false, bool capacity = false) {
+    return {CliAction::Test,
+            std::move(drives),
+            std::move(logDir),
+            std::move(report),
+            force,
+            capacity,
+            {}};
 }
 
 CliArguments action(CliAction action) {
-    return {action, {}, {}, {}, false, {}};
+    return {action, {}, {}, {}, false, false, {}};
 }
 
 CliArguments error(std::string text) {
-    return {CliAction::Test, {}, {}, {}, false, std::move(text)};
+    return {CliAction::Test, {}, {}, {}, false, false, std::move(text)};
 }
 
 class ParseArguments : public testing::TestWithParam<ArgumentsCase> {};
@@ -39,6 +45,7 @@ TEST_P(ParseArguments, GivesTheActionOrOneErrorLine) {
     EXPECT_EQ(parsed.logDir, expected.logDir);
     EXPECT_EQ(parsed.reportPath, expected.reportPath);
     EXPECT_EQ(parsed.force, expected.force);
+    EXPECT_EQ(parsed.capacity, expected.capacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"E:", "--report=r.json", "--log-dir=logs"},
                       test({"E:"}, "logs", "r.json")},
         ArgumentsCase{"Force", {"--force", "C:"}, test({"C:"}, {}, {}, true)},
+        ArgumentsCase{"Capacity", {"E:", "--capacity"}, test({"E:"}, {}, {}, false, true)},
+        ArgumentsCase{"CapacityAndList",
+                      {"--capacity", "--list"},
+                      error("'--list' and '--capacity' cannot be given together")},
         ArgumentsCase{
             "ValueThatLooksLikeAnOption", {"--report", "--list", "E:"}, test({"E:"}, {}, "--list")},
         ArgumentsCase{"UnknownOption", {"--bogus"}, error("unknown option '--bogus'")},
