@@ -79,7 +79,7 @@ private:
 
     RunWindow& window_;
     FileService& files_;
-    const TimeTextSource& timeText_;
+    TimeTextSource timeText_;
     CapacitySettings settings_;
     RunProgress& progress_;
     RunFigures figures_;
