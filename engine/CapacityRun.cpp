@@ -129,8 +129,8 @@ void CapacityRun::writeFile(std::uint32_t index) {
 // One large write of count blocks; false when the file ends with it.
 bool CapacityRun::writeChunk(std::uint32_t index, std::int64_t count) {
     WrittenFile& file = written_[index];
-    fillSectors(buffer_.data(), static_cast<std::size_t>(count), settings_.runId,
-                {index, static_cast<std::uint64_t>(file.blocks)});
+    fillManySectors(buffer_.data(), static_cast<std::size_t>(count), settings_.runId,
+                    {index, static_cast<std::uint64_t>(file.blocks)});
     const int code = file.file->write(file.blocks * SectorSize, buffer_.data(),
                                       static_cast<std::size_t>(count * SectorSize));
     if (code != ResultCode::Success) {
@@ -280,7 +280,7 @@ bool CapacityRun::rereadChunk(std::uint32_t index, std::int64_t first, std::int6
 void CapacityRun::classify(std::uint32_t index, const std::uint8_t* data, std::int64_t first,
                            std::int64_t count) {
     const SectorPlace start{index, static_cast<std::uint64_t>(first)};
-    if (sectorsIntact(data, static_cast<std::size_t>(count), settings_.runId, start)) {
+    if (manySectorsIntact(data, static_cast<std::size_t>(count), settings_.runId, start)) {
         capacity_.goodBytes += count * SectorSize;
         return;
     }
