@@ -29,8 +29,11 @@ CapacityRun::CapacityRun(RunWindow& window, FileService& files, const TimeTextSo
                          const CapacitySettings& settings, RunProgress* progress)
     : window_(window), files_(files), timeText_(timeText), settings_(settings),
       progress_(progress != nullptr ? *progress : noProgress), driveWatch_(files),
-      faults_([this](const FaultRange& range) { reportRange(range); }),
-      buffer_(static_cast<std::size_t>(settings.chunkBlocks * SectorSize)) {}
+      faults_([this](const FaultRange& range) { reportRange(range); }) {
+    for (std::vector<std::uint8_t>& buffer : buffers_) {
+        buffer.resize(static_cast<std::size_t>(settings.chunkBlocks * SectorSize));
+    }
+}
 
 void CapacityRun::execute() {
     window_.clearLog();
@@ -129,9 +132,9 @@ void CapacityRun::writeFile(std::uint32_t index) {
 // One large write of count blocks; false when the file ends with it.
 bool CapacityRun::writeChunk(std::uint32_t index, std::int64_t count) {
     WrittenFile& file = written_[index];
-    fillManySectors(buffer_.data(), static_cast<std::size_t>(count), settings_.runId,
-                    {index, static_cast<std::uint64_t>(file.blocks)});
-    const int code = file.file->write(file.blocks * SectorSize, buffer_.data(),
+    const std::uint8_t* data = contentFor(index, file.blocks, count);
+    prepareNext(index, file.blocks + count);
+    const int code = file.file->write(file.blocks * SectorSize, data,
                                       static_cast<std::size_t>(count * SectorSize));
     if (code != ResultCode::Success) {
         // A full volume is the normal end: the blocks that still fit are written one by one,
@@ -142,9 +145,38 @@ bool CapacityRun::writeChunk(std::uint32_t index, std::int64_t count) {
     return !writeFailed(file.blocks, file.pacer->written(file.blocks * SectorSize));
 }
 
+// The content of count blocks from block on, in the current buffer: made beside the last write
+// when it was foreseen, else made now.
+std::uint8_t* CapacityRun::contentFor(std::uint32_t index, std::int64_t block, std::int64_t count) {
+    background_.wait();
+    if (ahead_.file == index && ahead_.first == block && ahead_.count == count) {
+        current_ = 1 - current_;
+    } else {
+        fillManySectors(buffers_[current_].data(), static_cast<std::size_t>(count), settings_.runId,
+                        {index, static_cast<std::uint64_t>(block)});
+    }
+    ahead_.first = -1;
+    return buffers_[current_].data();
+}
+
+// Starts making the content of the file's next chunk in the other buffer.
+void CapacityRun::prepareNext(std::uint32_t index, std::int64_t block) {
+    const std::int64_t count = std::min(settings_.chunkBlocks, settings_.maxBlocksPerFile - block);
+    if (count <= 0) {
+        return;
+    }
+    ahead_ = {index, block, count, false};
+    std::uint8_t* out = buffers_[1 - current_].data();
+    const std::uint64_t runId = settings_.runId;
+    background_.start([out, count, runId, index, block] {
+        fillManySectors(out, static_cast<std::size_t>(count), runId,
+                        {index, static_cast<std::uint64_t>(block)});
+    });
+}
+
 bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
     WrittenFile& file = written_[index];
-    const std::uint8_t* data = buffer_.data();
+    const std::uint8_t* data = buffers_[current_].data();
     for (std::int64_t i = 0; i < count; ++i, data += SectorSize) {
         const int code = file.file->write(file.blocks * SectorSize, data, SectorBytes);
         if (code == ResultCode::DiskFull || code == ResultCode::ShortWrite) {
@@ -177,6 +209,8 @@ bool CapacityRun::writeFailed(std::int64_t block, int code, const std::string* p
 }
 
 void CapacityRun::readAll() {
+    background_.wait();
+    ahead_.first = -1;
     if (!flushAll()) {
         return;
     }
@@ -226,15 +260,17 @@ bool CapacityRun::readFile(std::uint32_t index) {
     WrittenFile& file = written_[index];
     for (std::int64_t first = 0; first < file.blocks; first += settings_.chunkBlocks) {
         if (!pause(RunPhase::Verifying, first)) {
+            settleCheck();
             ended_ = true;
             return false;
         }
         const std::int64_t count = std::min(settings_.chunkBlocks, file.blocks - first);
-        const int code = file.file->read(first * SectorSize, buffer_.data(),
+        const int code = file.file->read(first * SectorSize, buffers_[current_].data(),
                                          static_cast<std::size_t>(count * SectorSize));
+        // The chunk before is judged first, so that the log keeps the order of the blocks.
+        settleCheck();
         if (code == ResultCode::Success) {
-            classify(index, buffer_.data(), first, count);
-            figures_.bytesVerified += count * SectorSize;
+            checkInBackground(index, first, count);
         } else if (driveWatch_.goneAfterFailure(letter_)) {
             reportIoError(first, code, &file.path);
             ++errorCount_;
@@ -244,7 +280,38 @@ bool CapacityRun::readFile(std::uint32_t index) {
             return false;
         }
     }
+    settleCheck();
     return true;
+}
+
+// Starts the fast check of the chunk just read, and reads the next into the other buffer.
+void CapacityRun::checkInBackground(std::uint32_t index, std::int64_t first, std::int64_t count) {
+    checked_ = {index, first, count, false};
+    const std::uint8_t* data = buffers_[current_].data();
+    const std::uint64_t runId = settings_.runId;
+    bool* intact = &checked_.intact;
+    background_.start([data, count, runId, index, first, intact] {
+        *intact = manySectorsIntact(data, static_cast<std::size_t>(count), runId,
+                                    {index, static_cast<std::uint64_t>(first)});
+    });
+    current_ = 1 - current_;
+}
+
+// Waits for the check of the chunk read last and takes its answer, classifying its sectors one
+// by one when it was not intact.
+void CapacityRun::settleCheck() {
+    if (checked_.first < 0) {
+        return;
+    }
+    background_.wait();
+    const Chunk chunk = checked_;
+    checked_.first = -1;
+    if (chunk.intact) {
+        capacity_.goodBytes += chunk.count * SectorSize;
+    } else {
+        classifyEach(chunk.file, buffers_[1 - current_].data(), chunk.first, chunk.count);
+    }
+    figures_.bytesVerified += chunk.count * SectorSize;
 }
 
 // A chunk that failed is read again a 4 KiB sector at a time, so that a bad sector costs only
@@ -284,6 +351,11 @@ void CapacityRun::classify(std::uint32_t index, const std::uint8_t* data, std::i
         capacity_.goodBytes += count * SectorSize;
         return;
     }
+    classifyEach(index, data, first, count);
+}
+
+void CapacityRun::classifyEach(std::uint32_t index, const std::uint8_t* data, std::int64_t first,
+                               std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         const SectorPlace place{index, static_cast<std::uint64_t>(first + i)};
         const SectorCheck check = checkSector(data + i * SectorSize, settings_.runId, place);

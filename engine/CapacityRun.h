@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "DriveWatch.h"
 #include "FaultRanges.h"
 #include "FileService.h"
@@ -8,6 +9,7 @@
 #include "TestRun.h"
 #include "WritebackPacer.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,14 +62,20 @@ private:
     bool createFile();
     void writeFile(std::uint32_t index);
     bool writeChunk(std::uint32_t index, std::int64_t count);
+    std::uint8_t* contentFor(std::uint32_t index, std::int64_t block, std::int64_t count);
+    void prepareNext(std::uint32_t index, std::int64_t block);
     bool writeSectorBySector(std::uint32_t index, std::int64_t count);
     bool writeFailed(std::int64_t block, int code, const std::string* path = nullptr);
     void readAll();
     bool flushAll();
     bool readFile(std::uint32_t index);
     bool rereadChunk(std::uint32_t index, std::int64_t first, std::int64_t count);
+    void checkInBackground(std::uint32_t index, std::int64_t first, std::int64_t count);
+    void settleCheck();
     void classify(std::uint32_t index, const std::uint8_t* data, std::int64_t first,
                   std::int64_t count);
+    void classifyEach(std::uint32_t index, const std::uint8_t* data, std::int64_t first,
+                      std::int64_t count);
     void sectorFault(std::uint32_t index, std::int64_t sector, SectorFault fault,
                      SectorPlace holds = {}, int code = 0);
     void reportRange(const FaultRange& range);
@@ -90,7 +98,18 @@ private:
     char letter_ = '\0';
     std::vector<WrittenFile> written_;
     std::vector<std::string> paths_;
-    std::vector<std::uint8_t> buffer_;
+    // A chunk is written or read in one buffer while the other is filled or checked beside.
+    std::array<std::vector<std::uint8_t>, 2> buffers_;
+    std::size_t current_ = 0;
+    struct Chunk {
+        std::uint32_t file = 0;
+        std::int64_t first = -1;
+        std::int64_t count = 0;
+        bool intact = false; // a check's answer, once waited for
+    };
+    Chunk ahead_;   // being filled in the other buffer; first is -1 when none is
+    Chunk checked_; // being checked in the other buffer; first is -1 when none is
+    BackgroundJob background_;
     std::int64_t errorCount_ = 0;
     std::int64_t totalBytes_ = 0;
     bool full_ = false;

@@ -1,6 +1,7 @@
 // The capacity test against f3write followed by f3read, in one invocation: on an ext4 volume
 // throttled to a USB stick's speed, where the drive sets the pace, and on a 512 MiB tmpfs, where
 // the processor does. Prints the times, the ratios and where the capacity test's time goes.
+// CAPACITY_BENCH_TMPFS_ONLY=1 measures on tmpfs alone.
 #include "BenchFiles.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -226,7 +228,9 @@ int bench() {
             return 1;
         }
     }
-    throttled();
+    if (std::getenv("CAPACITY_BENCH_TMPFS_ONLY") == nullptr) {
+        throttled();
+    }
     tmpfs();
     return 0;
 }
