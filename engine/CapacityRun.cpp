@@ -237,7 +237,10 @@ bool CapacityRun::flushAll() {
             more = file.pacer->flushStep(end);
         }
     }
-    for (WrittenFile& file : written_) {
+    for (std::uint32_t index = 0; index < written_.size(); ++index) {
+        WrittenFile& file = written_[index];
+        figures_.fileNumber = static_cast<int>(index) + 1;
+        reportProgress(RunPhase::Flushing, file.blocks);
         int code = file.file->dropCache();
         if (code == ResultCode::Success) {
             code = file.pacer->firstFailure();
@@ -258,6 +261,7 @@ bool CapacityRun::flushAll() {
 
 bool CapacityRun::readFile(std::uint32_t index) {
     WrittenFile& file = written_[index];
+    figures_.fileNumber = static_cast<int>(index) + 1;
     for (std::int64_t first = 0; first < file.blocks; first += settings_.chunkBlocks) {
         if (!pause(RunPhase::Verifying, first)) {
             settleCheck();
@@ -281,6 +285,8 @@ bool CapacityRun::readFile(std::uint32_t index) {
         }
     }
     settleCheck();
+    // A range never goes on into the next file: its line goes out while this file is current.
+    faults_.finish();
     return true;
 }
 
