@@ -56,6 +56,9 @@ private:
         } else if (arg == "--quick") {
             testOptions_.push_back(arg);
             result_.quick = true;
+        } else if (arg == "--capacity") {
+            testOptions_.push_back(arg);
+            result_.capacity = true;
         } else {
             takeValueOption(arg);
         }
@@ -106,6 +109,8 @@ private:
             fail("'" + *actionArg_ + "' and '" + *testArg + "' cannot be given together");
         } else if (action_) {
             result_.action = *action_;
+        } else if (result_.quick && result_.capacity) {
+            fail("'--quick' and '--capacity' cannot be given together");
         } else if (result_.drives.empty()) {
             fail("no drive given");
         } else if (result_.drives.size() > 1 && result_.logDir.empty()) {

@@ -14,6 +14,7 @@ struct CliArguments {
     std::string reportPath; // --report: where the JSON report goes
     bool force = false;     // --force: the system's own drives may be tested
     bool quick = false;     // --quick: sample the drive's capacity instead of filling it
+    bool capacity = false;  // --capacity: the capacity test instead of the plain run
     std::string error;
 };
 

@@ -22,7 +22,11 @@ void DriveTest::run() {
     runner.settings() = setup_.settings;
     runner.setProgress(&recorder_);
     try {
-        runner.TestButtonClick();
+        if (setup_.engine) {
+            setup_.engine(window_, files, setup_.timeText, recorder_);
+        } else {
+            runner.TestButtonClick();
+        }
     } catch (const IoException& error) {
         result_.facts.abandoned = true;
         result_.failureCode = error.code();

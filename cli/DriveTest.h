@@ -20,6 +20,8 @@ struct DriveTestSetup {
     TextWindowSetup window;
     TimeTextSource timeText;
     RunSettings settings;
+    // Runs in place of the plain run when set, as the capacity test does.
+    std::function<void(RunWindow&, FileService&, const TimeTextSource&, RunProgress&)> engine;
     std::function<RunRecorder::Clock::time_point()> clock = RunRecorder::Clock::now;
 };
 

@@ -87,7 +87,10 @@ void RunRecorder::blockFailed(std::int64_t block, int code) {
     if (files_.empty()) {
         return;
     }
-    FileRecord& file = files_.back();
+    // The file the run last reported being at: the newest one in the plain run, an earlier one
+    // when a run reads its files back after writing them all.
+    const auto number = static_cast<std::size_t>(figures_.fileNumber);
+    FileRecord& file = number >= 1 && number <= files_.size() ? files_[number - 1] : files_.back();
     const RunPhase phase = figures_.phase;
     if (!file.failures.empty()) {
         FailedBlocks& last = file.failures.back();

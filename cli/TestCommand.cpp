@@ -1,5 +1,6 @@
 #include "TestCommand.h"
 
+#include "CapacityCommand.h"
 #include "DriveArgument.h"
 #include "DriveChecks.h"
 #include "DriveContents.h"
@@ -158,7 +159,7 @@ int systemErrorOn(const std::string& mountPath, int code) {
 }
 
 std::unique_ptr<DriveTest> testFor(DriveSlot& slot, ProgressBoard* sharedTerminal,
-                                   const TimeFormat& format) {
+                                   const TimeFormat& format, bool capacity) {
     DriveTestSetup setup;
     setup.letter = slot.drive->letter;
     setup.name = driveName(*slot.drive);
@@ -168,6 +169,9 @@ std::unique_ptr<DriveTest> testFor(DriveSlot& slot, ProgressBoard* sharedTermina
                     .sharedTerminal = sharedTerminal,
                     .pendingSignal = receivedStopSignal};
     setup.timeText = [format] { return formatTimeOfDay(format, currentTimeOfDay()); };
+    if (capacity) {
+        setup.engine = capacityEngine();
+    }
     return std::make_unique<DriveTest>(std::move(setup));
 }
 
@@ -218,7 +222,8 @@ int runTests(const CliArguments& arguments) {
     const TimeFormat format = composeTimeFormat(readLocaleTimeSettings());
     std::vector<std::unique_ptr<DriveTest>> tests;
     for (DriveSlot& slot : slots) {
-        tests.push_back(testFor(slot, logOnBoard ? board.get() : nullptr, format));
+        tests.push_back(
+            testFor(slot, logOnBoard ? board.get() : nullptr, format, arguments.capacity));
     }
     runInParallel(tests, board.get());
 

@@ -95,3 +95,58 @@ SectorCheck checkSector(const std::uint8_t* sector, std::uint64_t runId, SectorP
     }
     return {SectorState::Corrupted, expected, own};
 }
+
+namespace {
+
+constexpr std::size_t Lanes = 4;
+
+void storeWord(std::uint8_t* data, std::size_t i, std::uint64_t word) {
+    std::memcpy(data + i * 8, &word, 8);
+}
+
+} // namespace
+
+void fillManySectors(std::uint8_t* out, std::size_t count, std::uint64_t runId, SectorPlace first) {
+    std::size_t done = 0;
+    for (; done + Lanes <= count; done += Lanes) {
+        std::uint8_t* sectors = out + done * SectorBytes;
+        std::uint64_t states[Lanes];
+        for (std::size_t k = 0; k < Lanes; ++k) {
+            const SectorPlace place{first.file, first.sector + done + k};
+            std::uint8_t* sector = sectors + k * SectorBytes;
+            storeWord(sector, 0, Magic);
+            storeWord(sector, 1, runId);
+            storeWord(sector, 2, place.file);
+            storeWord(sector, 3, place.sector);
+            states[k] = seedOf(runId, place);
+        }
+        for (std::size_t i = HeaderWords; i < Words; ++i)
+            for (std::size_t k = 0; k < Lanes; ++k)
+                storeWord(sectors + k * SectorBytes, i, nextWord(states[k]));
+    }
+    fillSectors(out + done * SectorBytes, count - done, runId, {first.file, first.sector + done});
+}
+
+bool manySectorsIntact(const std::uint8_t* data, std::size_t count, std::uint64_t runId,
+                       SectorPlace first) {
+    std::size_t done = 0;
+    for (; done + Lanes <= count; done += Lanes) {
+        const std::uint8_t* sectors = data + done * SectorBytes;
+        std::uint64_t states[Lanes];
+        std::uint64_t diff = 0;
+        for (std::size_t k = 0; k < Lanes; ++k) {
+            const SectorPlace place{first.file, first.sector + done + k};
+            const std::uint8_t* sector = sectors + k * SectorBytes;
+            diff |= (loadWord(sector, 0) ^ Magic) | (loadWord(sector, 1) ^ runId) |
+                    (loadWord(sector, 2) ^ place.file) | (loadWord(sector, 3) ^ place.sector);
+            states[k] = seedOf(runId, place);
+        }
+        for (std::size_t i = HeaderWords; i < Words; ++i)
+            for (std::size_t k = 0; k < Lanes; ++k)
+                diff |= loadWord(sectors + k * SectorBytes, i) ^ nextWord(states[k]);
+        if (diff != 0)
+            return false;
+    }
+    return sectorsIntact(data + done * SectorBytes, count - done, runId,
+                         {first.file, first.sector + done});
+}

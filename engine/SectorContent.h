@@ -42,3 +42,10 @@ SectorCheck checkSector(const std::uint8_t* sector, std::uint64_t runId, SectorP
 // True when count sectors starting at first all hold exactly their content: the fast path.
 bool sectorsIntact(const std::uint8_t* data, std::size_t count, std::uint64_t runId,
                    SectorPlace first);
+
+// The same content as fillSectors and the same answer as sectorsIntact, several times faster on
+// long runs of sectors: four sectors' streams are worked on at once, so the processor never waits
+// on one multiply after another.
+void fillManySectors(std::uint8_t* out, std::size_t count, std::uint64_t runId, SectorPlace first);
+bool manySectorsIntact(const std::uint8_t* data, std::size_t count, std::uint64_t runId,
+                       SectorPlace first);

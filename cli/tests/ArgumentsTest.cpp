@@ -24,6 +24,12 @@ CliArguments test(std::vector<std::string> drives, std::string logDir = {}, std:
     return arguments;
 }
 
+CliArguments capacity(std::vector<std::string> drives) {
+    CliArguments arguments = test(std::move(drives));
+    arguments.capacity = true;
+    return arguments;
+}
+
 CliArguments quick(std::vector<std::string> drives, std::string report = {}) {
     CliArguments arguments = test(std::move(drives), {}, std::move(report));
     arguments.quick = true;
@@ -55,6 +61,7 @@ TEST_P(ParseArguments, GivesTheActionOrOneErrorLine) {
     EXPECT_EQ(parsed.reportPath, expected.reportPath);
     EXPECT_EQ(parsed.force, expected.force);
     EXPECT_EQ(parsed.quick, expected.quick);
+    EXPECT_EQ(parsed.capacity, expected.capacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"QuickIsNoAction",
                       {"--quick", "--list"},
                       error("'--list' and '--quick' cannot be given together")},
+        ArgumentsCase{"Capacity", {"E:", "--capacity"}, capacity({"E:"})},
+        ArgumentsCase{"QuickAndCapacity",
+                      {"--capacity", "E:", "--quick"},
+                      error("'--quick' and '--capacity' cannot be given together")},
+        ArgumentsCase{"CapacityAndList",
+                      {"--capacity", "--list"},
+                      error("'--list' and '--capacity' cannot be given together")},
         ArgumentsCase{
             "ValueThatLooksLikeAnOption", {"--report", "--list", "E:"}, test({"E:"}, {}, "--list")},
         ArgumentsCase{"UnknownOption", {"--bogus"}, error("unknown option '--bogus'")},

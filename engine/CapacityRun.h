@@ -1,0 +1,117 @@
+#pragma once
+
+#include "BackgroundJob.h"
+#include "DriveWatch.h"
+#include "FaultRanges.h"
+#include "FileService.h"
+#include "RunProgress.h"
+#include "RunWindow.h"
+#include "TestRun.h"
+#include "WritebackPacer.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CapacitySettings {
+    // Tells this run's content from any earlier run's left on the drive.
+    std::uint64_t runId = 1;
+    std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
+    // Blocks per write and per read: large enough to keep the system calls cheap, small enough
+    // that Abort is heard within a second on a slow drive.
+    std::int64_t chunkBlocks = 512;
+};
+
+// What the read-back found, in bytes.
+struct CapacityFigures {
+    std::int64_t goodBytes = 0;    // sectors that hold their own data
+    std::int64_t lostBytes = 0;    // changed, overwritten, corrupted and unreadable sectors
+    std::int64_t usedBefore = -1;  // in use on the drive before the run; -1 when unknown
+    bool overwrittenFound = false; // some sector holds another sector's data
+    bool readBackDone = false;     // every written file was read back to its end
+};
+
+// The capacity test: fills the drive's free space with test files whose every block holds
+// content of its own, and only once every file is written (a drive that wraps its addresses
+// overwrites earlier files with later ones) puts them on the medium, drops the caches and reads
+// every block back, naming each range of blocks that lost its data and where overwritten data
+// went. Logs as the plain run does; throws IoException when a test file cannot be created or
+// closed.
+class CapacityRun {
+public:
+    // progress may be nullptr.
+    CapacityRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
+                const CapacitySettings& settings, RunProgress* progress = nullptr);
+    CapacityRun(const CapacityRun&) = delete;
+    CapacityRun& operator=(const CapacityRun&) = delete;
+
+    void execute();
+    const CapacityFigures& figures() const { return capacity_; }
+
+private:
+    struct WrittenFile {
+        std::string path;
+        std::unique_ptr<TestFile> file;
+        std::unique_ptr<WritebackPacer> pacer;
+        std::int64_t blocks = 0;
+    };
+
+    void writeAll();
+    bool createFile();
+    void writeFile(std::uint32_t index);
+    bool writeChunk(std::uint32_t index, std::int64_t count);
+    std::uint8_t* contentFor(std::uint32_t index, std::int64_t block, std::int64_t count);
+    void prepareNext(std::uint32_t index, std::int64_t block);
+    bool writeSectorBySector(std::uint32_t index, std::int64_t count);
+    bool writeFailed(std::int64_t block, int code, const std::string* path = nullptr);
+    void readAll();
+    bool flushAll();
+    bool readFile(std::uint32_t index);
+    bool rereadChunk(std::uint32_t index, std::int64_t first, std::int64_t count);
+    void checkInBackground(std::uint32_t index, std::int64_t first, std::int64_t count);
+    void settleCheck();
+    void classify(std::uint32_t index, const std::uint8_t* data, std::int64_t first,
+                  std::int64_t count);
+    void classifyEach(std::uint32_t index, const std::uint8_t* data, std::int64_t first,
+                      std::int64_t count);
+    void sectorFault(std::uint32_t index, std::int64_t sector, SectorFault fault,
+                     SectorPlace holds = {}, int code = 0);
+    void reportRange(const FaultRange& range);
+    void reportIoError(std::int64_t block, int code, const std::string* path);
+    bool pause(RunPhase phase, std::int64_t block);
+    void reportProgress(RunPhase phase, std::int64_t block);
+    void writeSummary();
+    void closeAll();
+
+    RunWindow& window_;
+    FileService& files_;
+    TimeTextSource timeText_;
+    CapacitySettings settings_;
+    RunProgress& progress_;
+    RunFigures figures_;
+    DriveWatch driveWatch_;
+    CapacityFigures capacity_;
+    FaultRanges faults_;
+
+    char letter_ = '\0';
+    std::vector<WrittenFile> written_;
+    std::vector<std::string> paths_;
+    // A chunk is written or read in one buffer while the other is filled or checked beside.
+    std::array<std::vector<std::uint8_t>, 2> buffers_;
+    std::size_t current_ = 0;
+    struct Chunk {
+        std::uint32_t file = 0;
+        std::int64_t first = -1;
+        std::int64_t count = 0;
+        bool intact = false; // a check's answer, once waited for
+    };
+    Chunk ahead_;   // being filled in the other buffer; first is -1 when none is
+    Chunk checked_; // being checked in the other buffer; first is -1 when none is
+    BackgroundJob background_;
+    std::int64_t errorCount_ = 0;
+    std::int64_t totalBytes_ = 0;
+    bool full_ = false;
+    bool ended_ = false; // stopped by the user or the drive went away
+};
