@@ -1,6 +1,6 @@
-// orvalin-cli --quick against f3write followed by f3read, each on a fresh ext4 volume of a loop
-// device throttled to a USB stick's speed, in one invocation. Prints the time of each, their
-// ratio, what each wrote and read on the device, and what --quick says it wrote.
+// orvalin-cli --quick against orvalin-cli --capacity, the full check, each on a fresh ext4 volume
+// of a loop device throttled to a USB stick's speed, in one invocation. Prints the time of each,
+// their ratio, what each wrote and read on the device, and what --quick says it wrote.
 #include "BenchResult.h"
 #include "ChildProcess.h"
 #include "ThrottledVolume.h"
@@ -24,7 +24,7 @@ constexpr std::int64_t MiB = 1024 * 1024;
 constexpr std::int64_t VolumeBytes = 2048 * MiB;
 constexpr std::int64_t WriteBytesPerSecond = 10 * MiB;
 constexpr std::int64_t ReadBytesPerSecond = 20 * MiB;
-// f3 on 2 GiB at these speeds takes about five minutes; this only bounds a hang.
+// The full check of 2 GiB at these speeds takes about five minutes; this only bounds a hang.
 constexpr auto ToolTimeout = 1800s;
 
 struct Timing {
@@ -58,12 +58,11 @@ Timing quickRun(ThrottledVolume& volume, nlohmann::json& quick, std::string& out
     return timing;
 }
 
-Timing f3Run(ThrottledVolume& volume, double& writeSeconds) {
+Timing capacityRun(ThrottledVolume& volume) {
     volume.formatAndMount();
     const BlkioThrottle::Traffic before = volume.traffic();
-    writeSeconds = timeProgram({"f3write", volume.mountPath()});
-    const double readSeconds = timeProgram({"f3read", volume.mountPath()});
-    Timing timing{writeSeconds + readSeconds, volume.traffic() - before};
+    const double seconds = timeProgram({ORVALIN_CLI_PATH, "--capacity", volume.mountPath()});
+    Timing timing{seconds, volume.traffic() - before};
     volume.unmount();
     return timing;
 }
@@ -75,9 +74,9 @@ void printTiming(const char* name, const Timing& timing) {
 }
 
 int bench() {
-    for (const char* tool : {"f3write", "f3read", "losetup", "mkfs.ext4"}) {
+    for (const char* tool : {"losetup", "mkfs.ext4"}) {
         if (!toolExists(tool)) {
-            std::fprintf(stderr, "%s is not installed (Debian packages f3, mount, e2fsprogs)\n",
+            std::fprintf(stderr, "%s is not installed (Debian packages mount, e2fsprogs)\n",
                          tool);
             return 1;
         }
@@ -97,12 +96,9 @@ int bench() {
     std::printf("  samples %lld, bytes written by its own count %lld\n",
                 quick["quick"]["samples"].get<long long>(),
                 quick["quick"]["bytesWritten"].get<long long>());
-    double writeSeconds = 0;
-    const Timing full = f3Run(volume, writeSeconds);
-    printTiming("f3write + f3read", full);
-    std::printf("  (f3write %.2f s + f3read %.2f s)\n", writeSeconds, full.seconds - writeSeconds);
-    std::printf("\nRatio of wall times, --quick / full fill and read: %.4f (target: at most "
-                "0.05)\n",
+    const Timing full = capacityRun(volume);
+    printTiming("orvalin-cli --capacity", full);
+    std::printf("\nRatio of wall times, --quick / --capacity: %.4f (target: at most 0.05)\n",
                 quickTiming.seconds / full.seconds);
     std::printf("Ratio of bytes written to the device: %.4f\n",
                 static_cast<double>(quickTiming.traffic.bytesWritten) /

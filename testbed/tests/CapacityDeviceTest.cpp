@@ -184,15 +184,10 @@ TEST_P(CapacityDeviceTest, LosesWhatF3LosesOnTheSameDevice) {
         EXPECT_EQ(ours.figures.lostBytes, 0);
         EXPECT_EQ(ours.log.end()[-4], "0 errors");
     }
-    if (c.fake == Fake::BadSector && std::string(c.fileSystem) == "ext4") {
+    if (c.fake == Fake::BadSector) {
         // f3read reads nothing of a file past its first read error, so it has no figure to
-        // agree with: the sector itself is what must be lost, and no more.
+        // agree with: the sector itself is what must be lost, and no more, through FUSE too.
         EXPECT_EQ(ours.figures.lostBytes, 4096);
-    } else if (c.fake == Fake::BadSector) {
-        // exfat-fuse reads its device through the page cache, whose read around a bad sector
-        // fails whole (1 MiB here), and every block it covers with it.
-        EXPECT_GE(ours.figures.lostBytes, 4096);
-        EXPECT_LE(ours.figures.lostBytes, MiB);
     } else {
         // f3write leaves some free space untested, which on a fake may hold good or lost
         // blocks: beyond 1% of f3's figure, the two may differ by those bytes.
