@@ -11,6 +11,7 @@
 #include "SectorContent.h"
 #include "SilentWindow.h"
 #include "ThrottledVolume.h"
+#include "TimedProgram.h"
 
 #include <chrono>
 #include <cstdint>
@@ -81,15 +82,6 @@ Timing capacityRun(const DriveTable& table, const std::string& folder) {
     return timing;
 }
 
-double timeProgram(const std::vector<std::string>& argv) {
-    const auto start = Clock::now();
-    const ToolResult result = runTool(argv, PeerTimeout);
-    if (result.exitCode != 0) {
-        throw std::runtime_error(argv[0] + " failed: " + result.output);
-    }
-    return secondsSince(start);
-}
-
 struct PeerTiming {
     BenchResult result;
     double writeSeconds = 0;
@@ -98,8 +90,8 @@ struct PeerTiming {
 
 PeerTiming f3Run(const std::string& folder) {
     PeerTiming timing;
-    timing.writeSeconds = timeProgram({"f3write", folder});
-    timing.readSeconds = timeProgram({"f3read", folder});
+    timing.writeSeconds = timeProgram({"f3write", folder}, PeerTimeout);
+    timing.readSeconds = timeProgram({"f3read", folder}, PeerTimeout);
     timing.result = {timing.writeSeconds + timing.readSeconds,
                      bytesOfFilesEndingIn(folder, ".h2w")};
     return timing;

@@ -12,6 +12,7 @@
 #include "PosixFileService.h"
 #include "SilentWindow.h"
 #include "TestRunner.h"
+#include "TimedProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,17 +51,9 @@ PhasedResult engineRun(const DriveTable& table, const std::string& folder) {
     return {total, phases.verified() ? secondsSince(phases.verifyStart) : 0};
 }
 
-double timeProgram(const std::vector<std::string>& argv) {
-    const auto start = std::chrono::steady_clock::now();
-    const ToolResult result = runTool(argv, PeerTimeout);
-    if (result.exitCode != 0) {
-        throw std::runtime_error(argv.front() + " failed: " + result.output);
-    }
-    return secondsSince(start);
-}
-
 BenchResult f3Run(const std::string& folder) {
-    const double seconds = timeProgram({"f3write", folder}) + timeProgram({"f3read", folder});
+    const double seconds = timeProgram({"f3write", folder}, PeerTimeout) +
+                           timeProgram({"f3read", folder}, PeerTimeout);
     return {seconds, bytesOfFilesEndingIn(folder, ".h2w")};
 }
 

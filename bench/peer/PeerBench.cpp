@@ -9,13 +9,13 @@
 #include "SilentWindow.h"
 #include "TestRunner.h"
 #include "ThrottledVolume.h"
+#include "TimedProgram.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,15 +63,6 @@ Timing engineRun(ThrottledVolume& volume, bool verify, bool batched = true) {
     return timing;
 }
 
-double timeProgram(const std::vector<std::string>& argv) {
-    const auto start = std::chrono::steady_clock::now();
-    const ToolResult result = runTool(argv, PeerTimeout);
-    if (result.exitCode != 0) {
-        throw std::runtime_error(argv[0] + " failed: " + result.output);
-    }
-    return secondsSince(start);
-}
-
 struct PeerTiming {
     Timing total;
     double writeSeconds = 0;
@@ -82,8 +73,8 @@ PeerTiming f3Run(ThrottledVolume& volume) {
     volume.formatAndMount();
     PeerTiming timing;
     const BlkioThrottle::Traffic before = volume.traffic();
-    timing.writeSeconds = timeProgram({"f3write", volume.mountPath()});
-    timing.readSeconds = timeProgram({"f3read", volume.mountPath()});
+    timing.writeSeconds = timeProgram({"f3write", volume.mountPath()}, PeerTimeout);
+    timing.readSeconds = timeProgram({"f3read", volume.mountPath()}, PeerTimeout);
     timing.total = {timing.writeSeconds + timing.readSeconds,
                     bytesOfFilesEndingIn(volume.mountPath(), ".h2w"), volume.traffic() - before};
     volume.unmount();

@@ -4,6 +4,7 @@
 #include "BenchResult.h"
 #include "ChildProcess.h"
 #include "ThrottledVolume.h"
+#include "TimedProgram.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,24 +32,13 @@ struct Timing {
     BlkioThrottle::Traffic traffic;
 };
 
-double timeProgram(const std::vector<std::string>& argv, std::string* output = nullptr) {
-    const auto start = std::chrono::steady_clock::now();
-    const ToolResult result = runTool(argv, ToolTimeout);
-    if (result.exitCode != 0) {
-        throw std::runtime_error(argv[0] + " failed: " + result.output);
-    }
-    if (output != nullptr) {
-        *output = result.output;
-    }
-    return secondsSince(start);
-}
-
 Timing quickRun(ThrottledVolume& volume, nlohmann::json& quick, std::string& output) {
     volume.formatAndMount();
     const std::string report = "/tmp/orvalin-quick-bench.json";
     const BlkioThrottle::Traffic before = volume.traffic();
     const double seconds =
-        timeProgram({ORVALIN_CLI_PATH, "--quick", "--report", report, volume.mountPath()}, &output);
+        timeProgram({ORVALIN_CLI_PATH, "--quick", "--report", report, volume.mountPath()},
+                    ToolTimeout, &output);
     Timing timing{seconds, volume.traffic() - before};
     std::ifstream file(report);
     quick = nlohmann::json::parse(file)["drives"][0];
@@ -61,7 +50,8 @@ Timing quickRun(ThrottledVolume& volume, nlohmann::json& quick, std::string& out
 Timing capacityRun(ThrottledVolume& volume) {
     volume.formatAndMount();
     const BlkioThrottle::Traffic before = volume.traffic();
-    const double seconds = timeProgram({ORVALIN_CLI_PATH, "--capacity", volume.mountPath()});
+    const double seconds =
+        timeProgram({ORVALIN_CLI_PATH, "--capacity", volume.mountPath()}, ToolTimeout);
     Timing timing{seconds, volume.traffic() - before};
     volume.unmount();
     return timing;
@@ -76,8 +66,7 @@ void printTiming(const char* name, const Timing& timing) {
 int bench() {
     for (const char* tool : {"losetup", "mkfs.ext4"}) {
         if (!toolExists(tool)) {
-            std::fprintf(stderr, "%s is not installed (Debian packages mount, e2fsprogs)\n",
-                         tool);
+            std::fprintf(stderr, "%s is not installed (Debian packages mount, e2fsprogs)\n", tool);
             return 1;
         }
     }
