@@ -119,8 +119,9 @@ void ApplicationTest::failureInsideARunShowsTheBoxAndTheRunGoesOn() {
         if (block == 100 && !moved) {
             moved = true;
             fixture.form->DirLB->setCurrentRow(1);
-            // Slower than the event pacing, so the box comes at the next pause.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The kept error shows once an event is delivered: slower than both the event
+            // pacing and the box closer's timer, so one is due at the next pause.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     };
     BoxCloser closer;
