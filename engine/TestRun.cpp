@@ -205,7 +205,9 @@ bool TestRun::redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const Batc
                                BatchCycle::Stage failed, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0 && pausedToStop()) {
-            file.truncate(Block * BlockSize);
+            if (const int code = file.truncate(Block * BlockSize); code != ResultCode::Success) {
+                reportIoError(Block, code);
+            }
             return blockCycleStep(file, pacer, true);
         }
         if (!cycleFrom(file, failed, batch.firstMismatch(i))) {

@@ -1,4 +1,5 @@
 #include "FakeDevice.h"
+#include "IntToStrWithCommas.h"
 #include "RecordingWindow.h"
 #include "ResultCodes.h"
 #include "TestRunner.h"
@@ -174,5 +175,38 @@ INSTANTIATE_TEST_SUITE_P(
                       };
                   }}),
     [](const testing::TestParamInfo<BatchCase>& param) { return std::string(param.param.name); });
+
+// A stop inside a redone batch cuts off what the batch wrote ahead; where the drive refuses the
+// cut, the log says so instead of leaving it unsaid.
+TEST(BatchedCycleStopTest, ACutTheDriveRefusesIsLogged) {
+    FakeDevice device(Blocks * 512);
+    RecordingWindow window;
+    TestRunner runner(window, device, [] { return std::string("09:04:05"); });
+    device.truncateCode = ResultCode::DeviceIoError;
+    for (std::int64_t block = 0; block < Blocks; block += 64) {
+        fault(device, Op::Write, block, ResultCode::DeviceIoError, 1);
+    }
+    std::int64_t heardAt = -1;
+    window.onProcessEvents = [&] {
+        const std::int64_t block = cycleBlock(window.status1);
+        // Inside a redone batch, the batch has written past the block the cycle is at.
+        const bool insideABatch =
+            !device.files.empty() &&
+            static_cast<std::int64_t>(device.files.begin()->second->cache.size()) >
+                (block + 1) * 512;
+        if (heardAt < 0 && block >= 1000 && insideABatch) {
+            heardAt = block;
+            window.stop = true;
+        }
+    };
+    runner.TestButtonClick();
+
+    ASSERT_GE(heardAt, 1000);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(),
+                         "IO Error at Block " + std::to_string(heardAt) + ": 1117"),
+              1);
+    EXPECT_EQ(window.log[window.log.size() - 5],
+              IntToStrWithCommas(heardAt * 512) + " bytes tested");
+}
 
 } // namespace

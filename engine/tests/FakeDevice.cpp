@@ -111,6 +111,9 @@ public:
         if (int code = goneCode()) {
             return code;
         }
+        if (device_.truncateCode != 0) {
+            return device_.truncateCode;
+        }
         file_->cache.resize(static_cast<std::size_t>(size));
         file_->medium.resize(static_cast<std::size_t>(size));
         return ResultCode::Success;
