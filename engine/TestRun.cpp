@@ -326,7 +326,9 @@ bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
         more = pacer.flushStep(Block * BlockSize);
     }
     int flushed = file.dropCache();
-    if (flushed == ResultCode::Success) {
+    // A writeback that failed on the way is the cause: a file system may turn read-only over it,
+    // and then the flush tells only that.
+    if (pacer.firstFailure() != ResultCode::Success) {
         flushed = pacer.firstFailure();
     }
     if (flushed != ResultCode::Success) {

@@ -192,11 +192,12 @@ TEST_P(FlushFailureTest, CountsAsAnErrorEvenWhenTheMediumMatches) {
                                   " ", "Finished Testing", "1 errors", "153,600 bytes tested"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FlushFailureTest,
-                         testing::Values(FlushCase{"Flush", ResultCode::DeviceIoError, 0},
-                                         FlushCase{"Writeback", 0, ResultCode::DeviceIoError}),
-                         [](const testing::TestParamInfo<FlushCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlushFailureTest,
+    testing::Values(FlushCase{"Flush", ResultCode::DeviceIoError, 0},
+                    FlushCase{"Writeback", 0, ResultCode::DeviceIoError},
+                    FlushCase{"WritebackThenReadOnly", ResultCode::AccessDenied,
+                              ResultCode::DeviceIoError}),
+    [](const testing::TestParamInfo<FlushCase>& param) { return std::string(param.param.name); });
 
 } // namespace
