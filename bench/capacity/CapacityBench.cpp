@@ -3,6 +3,7 @@
 // the processor does. Prints the times, the ratios and where the capacity test's time goes.
 // CAPACITY_BENCH_TMPFS_ONLY=1 measures on tmpfs alone.
 #include "BenchFiles.h"
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "CapacityRun.h"
@@ -230,10 +231,5 @@ int bench() {
 } // namespace
 
 int main() {
-    try {
-        return bench();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "capacity bench: %s\n", error.what());
-        return 1;
-    }
+    return runBench("capacity bench", bench);
 }

@@ -2,6 +2,7 @@
 // volume of a loop device throttled to a USB stick's speed, in one invocation. Prints the time
 // and MB/s of each, their ratio, and the run's time without the verification.
 #include "BenchFiles.h"
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "ChildProcess.h"
 #include "PhaseClock.h"
@@ -133,10 +134,5 @@ int bench() {
 } // namespace
 
 int main() {
-    try {
-        return bench();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "peer bench: %s\n", error.what());
-        return 1;
-    }
+    return runBench("peer bench", bench);
 }

@@ -1,6 +1,7 @@
 // orvalin-cli --quick against orvalin-cli --capacity, the full check, each on a fresh ext4 volume
 // of a loop device throttled to a USB stick's speed, in one invocation. Prints the time of each,
 // their ratio, what each wrote and read on the device, and what --quick says it wrote.
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "ChildProcess.h"
 #include "ThrottledVolume.h"
@@ -98,10 +99,5 @@ int bench() {
 } // namespace
 
 int main() {
-    try {
-        return bench();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quick bench: %s\n", error.what());
-        return 1;
-    }
+    return runBench("quick bench", bench);
 }

@@ -3,6 +3,7 @@
 // orvalin-cli. Prints, for each, the time from the stop to the run's return and the largest
 // Dirty: and Writeback: of /proc/meminfo meanwhile. Run as root on an idle machine.
 #include "AbortWindow.h"
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "BlkioThrottle.h"
 #include "ChildProcess.h"
@@ -248,10 +249,5 @@ int bench() {
 } // namespace
 
 int main() {
-    try {
-        return bench();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "stop bench: %s\n", error.what());
-        return 1;
-    }
+    return runBench("stop bench", bench);
 }
