@@ -82,25 +82,24 @@ void RunRecorder::fileEnded(std::int64_t bytes) {
     }
 }
 
-void RunRecorder::blockFailed(std::int64_t block, int code) {
+void RunRecorder::blocksFailed(const BlockFailure& failure) {
     ++errorLines_;
     if (files_.empty()) {
         return;
     }
-    // The file the run last reported being at: the newest one in the plain run, an earlier one
-    // when a run reads its files back after writing them all.
-    const auto number = static_cast<std::size_t>(figures_.fileNumber);
+    const auto number = static_cast<std::size_t>(failure.fileNumber);
     FileRecord& file = number >= 1 && number <= files_.size() ? files_[number - 1] : files_.back();
     const RunPhase phase = figures_.phase;
     if (!file.failures.empty()) {
         FailedBlocks& last = file.failures.back();
-        if (last.code == code && last.phase == phase && block == last.block + last.blocks) {
-            ++last.blocks;
+        if (last.code == failure.code && last.phase == phase &&
+            failure.block == last.block + last.blocks) {
+            last.blocks += failure.blocks;
             return;
         }
     }
     if (file.failures.size() < MaxListedFailures) {
-        file.failures.push_back({block, 1, code, phase});
+        file.failures.push_back({failure.block, failure.blocks, failure.code, phase});
     } else {
         ++file.failuresNotListed;
     }

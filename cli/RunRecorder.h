@@ -53,7 +53,7 @@ public:
     void progressed(const RunFigures& figures) override;
     void fileStarted(std::string_view path) override;
     void fileEnded(std::int64_t bytes) override;
-    void blockFailed(std::int64_t block, int code) override;
+    void blocksFailed(const BlockFailure& failure) override;
 
     LiveFigures live() const;
 

@@ -35,6 +35,14 @@ CapacityRun::CapacityRun(RunWindow& window, FileService& files, const TimeTextSo
     }
 }
 
+RunResult CapacityRun::result() const {
+    RunResult result;
+    result.kind = RunKind::Capacity;
+    result.figures = figures_;
+    result.capacity = capacity_;
+    return result;
+}
+
 void CapacityRun::execute() {
     window_.clearLog();
     letter_ = window_.drive();
@@ -394,14 +402,22 @@ void CapacityRun::reportRange(const FaultRange& range) {
     if (range.fault == SectorFault::Unreadable) {
         ++figures_.ioErrorLines;
     }
-    progress_.blockFailed(range.first, range.fault == SectorFault::Unreadable ? range.code : 0);
+    BlockFailure failure = oneBlockFailed(static_cast<int>(range.file) + 1, range.first,
+                                          range.fault == SectorFault::Unreadable ? range.code : 0);
+    failure.blocks = range.count;
+    failure.fault = sectorFaultName(range.fault);
+    if (range.fault == SectorFault::Overwritten) {
+        failure.holdsFileNumber = static_cast<int>(range.holds.file) + 1;
+        failure.holdsBlock = static_cast<std::int64_t>(range.holds.sector);
+    }
+    progress_.blocksFailed(failure);
     window_.addErrorLine(faultRangeLine(range, paths_));
 }
 
 // Blocks of the file being written are named as in the plain run; later ones with their file.
 void CapacityRun::reportIoError(std::int64_t block, int code, const std::string* path) {
     ++figures_.ioErrorLines;
-    progress_.blockFailed(block, code);
+    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, code));
     std::string line = "IO Error at Block " + std::to_string(block);
     if (path != nullptr) {
         line += " of \"" + *path + "\"";

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "BackgroundJob.h"
+#include "CapacityFigures.h"
+#include "DriveRun.h"
 #include "DriveWatch.h"
 #include "FaultRanges.h"
 #include "FileService.h"
 #include "RunProgress.h"
 #include "RunWindow.h"
-#include "TestRun.h"
 #include "WritebackPacer.h"
 
 #include <array>
@@ -24,22 +25,13 @@ struct CapacitySettings {
     std::int64_t chunkBlocks = 512;
 };
 
-// What the read-back found, in bytes.
-struct CapacityFigures {
-    std::int64_t goodBytes = 0;    // sectors that hold their own data
-    std::int64_t lostBytes = 0;    // changed, overwritten, corrupted and unreadable sectors
-    std::int64_t usedBefore = -1;  // in use on the drive before the run; -1 when unknown
-    bool overwrittenFound = false; // some sector holds another sector's data
-    bool readBackDone = false;     // every written file was read back to its end
-};
-
 // The capacity test: fills the drive's free space with test files whose every block holds
 // content of its own, and only once every file is written (a drive that wraps its addresses
 // overwrites earlier files with later ones) puts them on the medium, drops the caches and reads
 // every block back, naming each range of blocks that lost its data and where overwritten data
 // went. Logs as the plain run does; throws IoException when a test file cannot be created or
 // closed.
-class CapacityRun {
+class CapacityRun : public DriveRun {
 public:
     // progress may be nullptr.
     CapacityRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
@@ -47,7 +39,8 @@ public:
     CapacityRun(const CapacityRun&) = delete;
     CapacityRun& operator=(const CapacityRun&) = delete;
 
-    void execute();
+    void execute() override;
+    RunResult result() const override;
     const CapacityFigures& figures() const { return capacity_; }
 
 private:

@@ -35,6 +35,20 @@ std::string faultText(const FaultRange& range, const std::vector<std::string>& p
 
 } // namespace
 
+std::string_view sectorFaultName(SectorFault fault) {
+    switch (fault) {
+    case SectorFault::Changed:
+        return "changed";
+    case SectorFault::Overwritten:
+        return "overwritten";
+    case SectorFault::Corrupted:
+        return "corrupted";
+    case SectorFault::Unreadable:
+        break;
+    }
+    return "unreadable";
+}
+
 void FaultRanges::add(std::uint32_t file, std::int64_t sector, SectorFault fault, SectorPlace holds,
                       int code) {
     const FaultRange next{file, sector, 1, fault, holds, code};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What is wrong with a sector read back in the capacity test.
@@ -45,6 +46,9 @@ private:
     FaultRange open_;
     bool hasOpen_ = false;
 };
+
+// "changed", "overwritten", "corrupted" or "unreadable".
+std::string_view sectorFaultName(SectorFault fault);
 
 // The log line of a range, e.g. "Error in blocks 0 to 1023 of "/media/E/1.XXX": overwritten,
 // they hold the data of blocks 4096 to 5119 of "/media/E/4.XXX"". paths are the test files'

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,15 @@ struct CreateResult {
     std::unique_ptr<TestFile> file; // set when code is 0
 };
 
+class SampleReservation;
+
+// What reserving a drive's free space for a quick check gave.
+struct ReserveResult {
+    int code = 0;                  // why nothing was reserved; 0 when reservation is set
+    std::int64_t claimedBytes = 0; // the size the drive claims, once it could be read
+    std::unique_ptr<SampleReservation> reservation;
+};
+
 // The number the volume queries take for a drive letter: 1 for 'A', 2 for 'B', ...
 constexpr int driveNumber(char letter) {
     return letter - 'A' + 1;
@@ -46,6 +56,9 @@ public:
     virtual ~FileService() = default;
     // Bytes available to the user on the drive; -1 when the query fails or the drive is gone.
     virtual std::int64_t DiskFree(int driveNum) = 0;
+    // Bytes a test can write to the drive: more than DiskFree where the file system keeps space
+    // for a privileged user and the test runs as one; -1 when the query fails.
+    virtual std::int64_t writableBytes(int driveNum) { return DiskFree(driveNum); }
     // Total bytes of the drive; -1 when the query fails or the drive is gone.
     virtual std::int64_t DiskSize(int driveNum) = 0;
     // The drive's root folder with a trailing separator; empty when the letter names no drive.
@@ -56,4 +69,11 @@ public:
     // True while the drive's root still leads to its file system and that file system takes
     // writes; false once it was pulled out, detached or turned read-only.
     virtual bool driveWritable(char driveLetter) = 0;
+    // Reserves the drive's free space for at least samples samples of a quick check without
+    // writing it, in new files of its root folder named leafName(1), leafName(2), ...; NotReady
+    // when the drive's figures cannot be read, the code of the failure when its space cannot
+    // be reserved. A drive whose file system cannot be reserved this way gives AccessDenied.
+    virtual ReserveResult reserveSamples(char driveLetter,
+                                         const std::function<std::string(int attempt)>& leafName,
+                                         int samples);
 };

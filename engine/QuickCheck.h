@@ -1,13 +1,12 @@
 #pragma once
 
+#include "RunProgress.h"
 #include "SampleSpace.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
-
-enum class QuickPhase { Writing, Pushing, Reading, Narrowing };
 
 struct QuickSettings {
     std::uint64_t runId = 0;

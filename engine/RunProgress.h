@@ -10,6 +10,9 @@ enum class RunPhase {
     Ended,     // the run has written its closing lines
 };
 
+// The steps of a quick check.
+enum class QuickPhase { Writing, Pushing, Reading, Narrowing };
+
 // Where a run stands, in numbers. Bytes count whole 512-byte blocks.
 struct RunFigures {
     RunPhase phase = RunPhase::Writing;
@@ -21,7 +24,33 @@ struct RunFigures {
     std::int64_t errorCount = 0;     // compare mismatches (and failed flushes), as the summary
     std::int64_t ioErrorLines = 0;   // "IO Error at Block" lines
     bool driveGone = false;          // the drive went away during the run
+    // The quick check's step and the share of it done, from 0 to 1; other runs leave them.
+    QuickPhase quickPhase = QuickPhase::Writing;
+    double quickDone = 0;
 };
+
+// Neighbouring blocks of one test file that failed alike, as one log line names them.
+struct BlockFailure {
+    int fileNumber = 0; // the test file: 1 for the run's first
+    std::int64_t block = 0;
+    std::int64_t blocks = 1;
+    int code = 0; // the I/O result; 0 when the blocks did not hold what was written
+    // The capacity test's finding ("changed", "overwritten", "corrupted", "unreadable"); empty
+    // in the plain run.
+    std::string_view fault;
+    // Overwritten blocks: the file and first block whose data they hold.
+    int holdsFileNumber = 0;
+    std::int64_t holdsBlock = 0;
+};
+
+// One block of the file that failed: code is the I/O result, 0 for a mismatch.
+inline BlockFailure oneBlockFailed(int fileNumber, std::int64_t block, int code) {
+    BlockFailure failure;
+    failure.fileNumber = fileNumber;
+    failure.block = block;
+    failure.code = code;
+    return failure;
+}
 
 // Receives a run's figures beside what its window is told, on the run's thread: at every pause
 // for events, on every change of phase and once the run has ended. Each call must be cheap.
@@ -33,9 +62,8 @@ public:
     virtual void fileStarted(std::string_view path) { (void)path; }
     // The current file's cycle ended with bytes tested; its verification may follow.
     virtual void fileEnded(std::int64_t bytes) { (void)bytes; }
-    // A block failed: code is the I/O result, or 0 for a compare mismatch.
-    virtual void blockFailed(std::int64_t block, int code) {
-        (void)block;
-        (void)code;
-    }
+    // Blocks failed, one log line's worth.
+    virtual void blocksFailed(const BlockFailure& failure) { (void)failure; }
+    // A remark for the user beside the log, such as how the quick check placed its samples.
+    virtual void noted(std::string_view text) { (void)text; }
 };

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The bytes of one sample: a page, the smallest read that passes the system's cache everywhere.
 constexpr std::size_t SampleBytes = 4096;
@@ -37,4 +39,17 @@ public:
     virtual std::int64_t pushBytes() const = 0;
     // Reads the sample placed at placedAt from the medium into data (SampleBytes).
     virtual int readSample(std::int64_t placedAt, std::uint8_t* data) = 0;
+};
+
+// A drive's free space held for a quick check without being written: the sample space over it
+// and the test files that hold it, which are the reservation's own to remove.
+class SampleReservation {
+public:
+    virtual ~SampleReservation() = default;
+    virtual SampleSpace& space() = 0;
+    // Closes and removes every file the reservation made; the code of the first failure, 0 when
+    // all went.
+    virtual int removeAll() = 0;
+    // The paths of the files made and not yet removed.
+    virtual std::vector<std::string> names() const = 0;
 };

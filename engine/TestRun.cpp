@@ -58,6 +58,12 @@ TestRun::TestRun(RunWindow& window, FileService& files, const TimeTextSource& ti
     : window_(window), files_(files), timeText_(timeText), settings_(settings),
       progress_(progress != nullptr ? *progress : noProgress), driveWatch_(files) {}
 
+RunResult TestRun::result() const {
+    RunResult result;
+    result.figures = figures_;
+    return result;
+}
+
 void TestRun::execute() {
     window_.clearLog();
     DriveLetter = window_.drive();
@@ -452,7 +458,7 @@ void TestRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
 
 void TestRun::reportIoError(std::int64_t block, int code) {
     ++figures_.ioErrorLines;
-    progress_.blockFailed(block, code);
+    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, code));
     window_.addErrorLine("IO Error at Block " + std::to_string(block) + ": " +
                          std::to_string(code));
 }
@@ -467,7 +473,7 @@ void TestRun::reportUnverified(std::int64_t block, int code) {
 void TestRun::reportMismatch(std::int64_t block) {
     window_.addErrorLine("Error in block " + std::to_string(block));
     ++ErrorCount;
-    progress_.blockFailed(block, 0);
+    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, 0));
 }
 
 void TestRun::reportProgress(RunPhase phase, std::int64_t block) {

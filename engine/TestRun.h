@@ -2,6 +2,7 @@
 
 #include "BatchCycle.h"
 #include "BatchPlan.h"
+#include "DriveRun.h"
 #include "DriveWatch.h"
 #include "FileService.h"
 #include "RunProgress.h"
@@ -10,33 +11,18 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
-
-constexpr std::int64_t BlockSize = 512;
-constexpr std::int64_t MaxBlocksPerFile = 4194304;
-
-// The current local time of day in the locale's long time format.
-using TimeTextSource = std::function<std::string()>;
-
-struct RunSettings {
-    std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
-    // Read every counted block again from the medium once a file's cycle has ended.
-    bool verifyFromMedium = true;
-    // Run the cycle over many blocks with one call each way where nothing fails; block by block
-    // otherwise, with the same results.
-    bool batched = true;
-};
 
 // One test run: fills the chosen drive's free space with test files, writing every block with
 // 0x00 and 0xFF, reading each back and comparing, and reports through the window. Throws
 // IoException when a test file cannot be created or closed.
-class TestRun {
+class TestRun : public DriveRun {
 public:
     // progress may be nullptr.
     TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
             const RunSettings& settings, RunProgress* progress = nullptr);
-    void execute();
+    void execute() override;
+    RunResult result() const override;
 
 private:
     using BlockBuffer = std::array<std::uint8_t, BlockSize>;
@@ -72,7 +58,7 @@ private:
 
     RunWindow& window_;
     FileService& files_;
-    const TimeTextSource& timeText_;
+    TimeTextSource timeText_;
     RunSettings settings_;
     RunProgress& progress_;
     RunFigures figures_;

@@ -1,21 +1,24 @@
 #pragma once
 
-#include "FileService.h"
-#include "RunWindow.h"
-#include "TestRun.h"
+#include "DriveRun.h"
 
-// The Test button's handler. A click while a run is in progress does nothing, so that a second
-// run never starts nested inside the first.
+// Starts the runs of a window's buttons. A click while a run is in progress does nothing, so
+// that a second run never starts nested inside the first.
 class TestRunner {
 public:
     TestRunner(RunWindow& window, FileService& files, TimeTextSource timeText);
-    // Runs a test on the window's drive; throws IoException when a test file cannot be created
-    // or closed.
-    void TestButtonClick();
+    // Runs a plain test on the window's drive; throws IoException when a test file cannot be
+    // created or closed.
+    void TestButtonClick() { start(RunKind::Plain); }
+    // Runs a test of the kind on the window's drive, unless one is in progress; the same
+    // exceptions.
+    void start(RunKind kind);
     bool running() const { return running_; }
     RunSettings& settings() { return settings_; }
     // Where the runs report their figures; nullptr for nowhere.
     void setProgress(RunProgress* progress) { progress_ = progress; }
+    // The result of the last run that ended, also by an exception.
+    const RunResult& lastResult() const { return lastResult_; }
 
 private:
     RunWindow& window_;
@@ -24,4 +27,5 @@ private:
     RunSettings settings_;
     RunProgress* progress_ = nullptr;
     bool running_ = false;
+    RunResult lastResult_;
 };

@@ -35,7 +35,7 @@ void AbortWindow::progressed(const RunFigures& figures) {
     consider(false);
 }
 
-void AbortWindow::blockFailed(std::int64_t, int) {
+void AbortWindow::blocksFailed(const BlockFailure&) {
     consider(true);
 }
 

@@ -29,7 +29,7 @@ public:
     bool stopFlag() const override { return stop_; }
     void setStopFlag(bool value) override { stop_ = value; }
     void progressed(const RunFigures& figures) override;
-    void blockFailed(std::int64_t block, int code) override;
+    void blocksFailed(const BlockFailure& failure) override;
 
     // Waits for a press under way; call before reading when it was pressed.
     void join();

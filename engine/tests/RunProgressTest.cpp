@@ -20,7 +20,9 @@ public:
     void progressed(const RunFigures& figures) override { seen.push_back(figures); }
     void fileStarted(std::string_view path) override { files.emplace_back(path); }
     void fileEnded(std::int64_t bytes) override { fileBytes.push_back(bytes); }
-    void blockFailed(std::int64_t block, int code) override { failures.emplace_back(block, code); }
+    void blocksFailed(const BlockFailure& failure) override {
+        failures.emplace_back(failure.block, failure.code);
+    }
 
     std::vector<RunFigures> seen;
     std::vector<std::string> files;

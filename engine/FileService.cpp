@@ -1,0 +1,8 @@
+#include "FileService.h"
+
+#include "ResultCodes.h"
+#include "SampleSpace.h"
+
+ReserveResult FileService::reserveSamples(char, const std::function<std::string(int)>&, int) {
+    return {ResultCode::AccessDenied, 0, nullptr};
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DriveRun.h"
+
+// The quick check of a drive: reserves its free space without writing it, checks samples over
+// it and removes its own files, whatever happened. Says how it placed the samples and what it
+// wrote through its progress's notes.
+class QuickRun : public DriveRun {
+public:
+    // At least this many samples are spread over the space at first.
+    static constexpr int Samples = 1000;
+
+    QuickRun(const RunSeat& seat, std::uint64_t runId);
+
+    void execute() override;
+    RunResult result() const override { return result_; }
+
+private:
+    void check(SampleReservation& reservation);
+    void release(SampleReservation& reservation);
+    void report(QuickPhase phase, double done);
+
+    RunSeat seat_;
+    std::uint64_t runId_;
+    RunResult result_;
+};
