@@ -2,139 +2,80 @@
 
 #include "BadSectorReader.h"
 #include "IntToStrWithCommas.h"
-#include "IoException.h"
 #include "ResultCodes.h"
-#include "TestFileName.h"
 
 #include <algorithm>
 #include <exception>
 
 namespace {
 
-constexpr std::int64_t FreeSpaceFloor = 1024;
 constexpr auto SectorSize = static_cast<std::int64_t>(SectorBytes);
-// Names taken by files of earlier runs are skipped up to this many times before giving up.
-constexpr int MaxNameClashes = 9999;
-
-class NoProgress : public RunProgress {
-public:
-    void progressed(const RunFigures&) override {}
-};
-
-NoProgress noProgress;
 
 } // namespace
 
 CapacityRun::CapacityRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
                          const CapacitySettings& settings, RunProgress* progress)
-    : window_(window), files_(files), timeText_(timeText), settings_(settings),
-      progress_(progress != nullptr ? *progress : noProgress), driveWatch_(files),
+    : frame_(window, files, timeText, progress), files_(files), settings_(settings),
+      reads_(settings.chunkBlocks),
       faults_([this](const FaultRange& range) { reportRange(range); }) {
     for (std::vector<std::uint8_t>& buffer : buffers_) {
-        buffer.resize(static_cast<std::size_t>(settings.chunkBlocks * SectorSize));
+        buffer.resize(static_cast<std::size_t>(
+            std::max(settings.chunkBlocks, ReadPacer::MaxBlocks) * SectorSize));
     }
 }
 
 RunResult CapacityRun::result() const {
     RunResult result;
     result.kind = RunKind::Capacity;
-    result.figures = figures_;
+    result.figures = frame_.figures();
     result.capacity = capacity_;
     return result;
 }
 
 void CapacityRun::execute() {
-    window_.clearLog();
-    letter_ = window_.drive();
-    if (letter_ == '\0') {
-        window_.addLogLine("Select a drive first");
-        return;
-    }
-    window_.setAbortEnabled(true);
-    window_.setStopFlag(false);
-    try {
-        writeAll();
-        if (!ended_ && !written_.empty()) {
-            readAll();
-        }
-        closeAll();
-    } catch (...) {
-        window_.setAbortEnabled(false);
-        throw;
-    }
-    window_.setAbortEnabled(false);
-    writeSummary();
-    reportProgress(RunPhase::Ended, 0);
+    frame_.run([this] { fill(); }, [this] { capacityLines(); });
 }
 
-void CapacityRun::writeAll() {
-    const int driveNum = driveNumber(letter_);
-    figures_.bytesExpected = files_.DiskFree(driveNum);
+void CapacityRun::fill() {
+    const int driveNum = driveNumber(frame_.letter());
     const std::int64_t size = files_.DiskSize(driveNum);
-    if (size >= 0 && figures_.bytesExpected >= 0) {
-        capacity_.usedBefore = size - figures_.bytesExpected;
+    const std::int64_t writable = files_.writableBytes(driveNum);
+    if (size >= 0 && writable >= 0) {
+        capacity_.usedBefore = size - writable;
     }
-    for (std::int64_t free = figures_.bytesExpected; free > FreeSpaceFloor && !full_ && !ended_;
-         free = files_.DiskFree(driveNum)) {
-        if (!createFile()) {
+    frame_.fillDrive([this](std::unique_ptr<TestFile> file, const std::string& path) {
+        writeFile(std::move(file), path);
+    });
+    if (!frame_.runEnded() && !written_.empty()) {
+        readAll();
+    }
+    closeAll();
+}
+
+void CapacityRun::writeFile(std::unique_ptr<TestFile> testFile, const std::string& path) {
+    WrittenFile& file = written_.emplace_back();
+    file.path = path;
+    file.file = std::move(testFile);
+    file.pacer = std::make_unique<WritebackPacer>(*file.file);
+    paths_.push_back(path);
+    const auto index = static_cast<std::uint32_t>(written_.size() - 1);
+    while (!frame_.fileEnded()) {
+        if (file.blocks >= settings_.maxBlocksPerFile) {
+            frame_.endFile(FileEnd::BlockLimit);
             break;
         }
-        const auto index = static_cast<std::uint32_t>(written_.size() - 1);
-        writeFile(index);
-        const std::int64_t bytes = written_[index].blocks * SectorSize;
-        progress_.fileEnded(bytes);
-        window_.addLogLine(IntToStrWithCommas(bytes) + " bytes tested");
-        totalBytes_ += bytes;
-    }
-}
-
-bool CapacityRun::createFile() {
-    const std::string root = files_.rootPath(letter_);
-    const std::string timeText = timeText_();
-    // The locale's text may hold any character; a separator would put the file in another folder.
-    if (timeText.find_first_of("/\\") != std::string::npos) {
-        throw IoException(ResultCode::InvalidFilename);
-    }
-    for (int clash = 1;; ++clash) {
-        const std::string path = root + testFileLeafName(timeText, clash);
-        CreateResult created = files_.create(letter_, path);
-        if (created.code == ResultCode::Success) {
-            WrittenFile& file = written_.emplace_back();
-            file.path = path;
-            file.file = std::move(created.file);
-            file.pacer = std::make_unique<WritebackPacer>(*file.file);
-            paths_.push_back(path);
-            ++figures_.fileNumber;
-            progress_.fileStarted(path);
-            window_.addLogLine("Testing \"" + path + "\"");
-            return true;
-        }
-        // A drive that went away after an earlier file ends the run like a full one; a drive
-        // that could not take the first file is the user's to hear of.
-        if (created.code != ResultCode::FileExists && !written_.empty() &&
-            driveWatch_.goneAfterFailure(letter_)) {
-            ended_ = true;
-            return false;
-        }
-        if (created.code != ResultCode::FileExists || clash == MaxNameClashes) {
-            throw IoException(created.code);
-        }
-    }
-}
-
-void CapacityRun::writeFile(std::uint32_t index) {
-    WrittenFile& file = written_[index];
-    while (file.blocks < settings_.maxBlocksPerFile && !full_ && !ended_) {
-        if (!pause(RunPhase::Writing, file.blocks)) {
-            ended_ = true;
-            return;
+        if (!frame_.pause(RunPhase::Writing, file.blocks, file.blocks * SectorSize)) {
+            break;
         }
         const std::int64_t count =
             std::min(settings_.chunkBlocks, settings_.maxBlocksPerFile - file.blocks);
         if (!writeChunk(index, count)) {
-            return;
+            break;
         }
     }
+    const std::int64_t bytes = file.blocks * SectorSize;
+    frame_.progress().fileEnded(bytes);
+    frame_.fileTested(bytes);
 }
 
 // One large write of count blocks; false when the file ends with it.
@@ -188,14 +129,13 @@ bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i, data += SectorSize) {
         const int code = file.file->write(file.blocks * SectorSize, data, SectorBytes);
         if (code == ResultCode::DiskFull || code == ResultCode::ShortWrite) {
-            full_ = true;
+            frame_.endFile(FileEnd::VolumeFull);
             return false;
         }
         if (code != ResultCode::Success) {
-            reportIoError(file.blocks, code, nullptr);
-            ++errorCount_;
-            if (driveWatch_.goneAfterFailure(letter_)) {
-                ended_ = true;
+            frame_.reportIoError(file.blocks, code);
+            frame_.countErrors(1);
+            if (frame_.goneAfterFailure()) {
                 return false;
             }
         }
@@ -206,13 +146,17 @@ bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
 
 // A writeback that fails while the drive is still there is left to the read-back, which names
 // the blocks it lost; one that fails because the drive went ends the run.
-bool CapacityRun::writeFailed(std::int64_t block, int code, const std::string* path) {
-    if (code == ResultCode::Success || !driveWatch_.goneAfterFailure(letter_)) {
+bool CapacityRun::writeFailed(std::int64_t block, int code) {
+    return code != ResultCode::Success && goneAfter(block, code, nullptr);
+}
+
+// After a failed operation: true, with the failure logged and counted, when the drive has gone.
+bool CapacityRun::goneAfter(std::int64_t block, int code, const std::string* path) {
+    if (!frame_.goneAfterFailure()) {
         return false;
     }
-    reportIoError(block, code, path);
-    ++errorCount_;
-    ended_ = true;
+    frame_.reportIoError(block, code, path);
+    frame_.countErrors(1);
     return true;
 }
 
@@ -236,32 +180,17 @@ void CapacityRun::readAll() {
 // file dropped before the later files were written could still be read from memory.
 bool CapacityRun::flushAll() {
     for (WrittenFile& file : written_) {
-        const std::int64_t end = file.blocks * SectorSize;
-        for (bool more = true; more;) {
-            if (!pause(RunPhase::Flushing, file.blocks)) {
-                ended_ = true;
-                return false;
-            }
-            more = file.pacer->flushStep(end);
+        if (!frame_.flush(*file.pacer, file.blocks * SectorSize, file.blocks, 0)) {
+            return false;
         }
     }
     for (std::uint32_t index = 0; index < written_.size(); ++index) {
         WrittenFile& file = written_[index];
-        figures_.fileNumber = static_cast<int>(index) + 1;
-        reportProgress(RunPhase::Flushing, file.blocks);
-        int code = file.file->dropCache();
-        if (code == ResultCode::Success) {
-            code = file.pacer->firstFailure();
-        }
-        if (code != ResultCode::Success) {
-            // Writes the medium refused may stay in the cache: the failure counts as an error
-            // so that the summary cannot read "0 errors" whatever the reads find.
-            reportIoError(file.blocks, code, &file.path);
-            ++errorCount_;
-            if (driveWatch_.goneAfterFailure(letter_)) {
-                ended_ = true;
-                return false;
-            }
+        frame_.figures().fileNumber = static_cast<int>(index) + 1;
+        frame_.reportProgress(RunPhase::Flushing, file.blocks, 0);
+        const int code = RunFrame::dropFromCache(*file.file, *file.pacer);
+        if (code != ResultCode::Success && !frame_.flushFailed(file.blocks, code, &file.path)) {
+            return false;
         }
     }
     return true;
@@ -269,24 +198,22 @@ bool CapacityRun::flushAll() {
 
 bool CapacityRun::readFile(std::uint32_t index) {
     WrittenFile& file = written_[index];
-    figures_.fileNumber = static_cast<int>(index) + 1;
-    for (std::int64_t first = 0; first < file.blocks; first += settings_.chunkBlocks) {
-        if (!pause(RunPhase::Verifying, first)) {
+    frame_.figures().fileNumber = static_cast<int>(index) + 1;
+    for (std::int64_t first = 0, count = 0; first < file.blocks; first += count) {
+        if (!frame_.pause(RunPhase::Verifying, first, 0)) {
             settleCheck();
-            ended_ = true;
             return false;
         }
-        const std::int64_t count = std::min(settings_.chunkBlocks, file.blocks - first);
+        count = reads_.next(file.blocks - first);
+        const ReadPacer::Clock::time_point start = ReadPacer::Clock::now();
         const int code = file.file->read(first * SectorSize, buffers_[current_].data(),
                                          static_cast<std::size_t>(count * SectorSize));
+        reads_.done(count, ReadPacer::Clock::now() - start);
         // The chunk before is judged first, so that the log keeps the order of the blocks.
         settleCheck();
         if (code == ResultCode::Success) {
             checkInBackground(index, first, count);
-        } else if (driveWatch_.goneAfterFailure(letter_)) {
-            reportIoError(first, code, &file.path);
-            ++errorCount_;
-            ended_ = true;
+        } else if (goneAfter(first, code, &file.path)) {
             return false;
         } else if (!rereadChunk(index, first, count)) {
             return false;
@@ -325,7 +252,7 @@ void CapacityRun::settleCheck() {
     } else {
         classifyEach(chunk.file, buffers_[1 - current_].data(), chunk.first, chunk.count);
     }
-    figures_.bytesVerified += chunk.count * SectorSize;
+    frame_.figures().bytesVerified += chunk.count * SectorSize;
 }
 
 // A chunk that failed is read again a 4 KiB sector at a time, so that a bad sector costs only
@@ -334,25 +261,18 @@ bool CapacityRun::rereadChunk(std::uint32_t index, std::int64_t first, std::int6
     WrittenFile& file = written_[index];
     BadSectorReader::Listener listener;
     listener.pause = [this](std::int64_t block) {
-        if (pause(RunPhase::Verifying, block)) {
-            return true;
-        }
-        ended_ = true;
-        return false;
+        return frame_.pause(RunPhase::Verifying, block, 0);
     };
     listener.read = [this, index](std::int64_t block, const std::uint8_t* data) {
         classify(index, data, block, 1);
-        figures_.bytesVerified += SectorSize;
+        frame_.figures().bytesVerified += SectorSize;
     };
     listener.failed = [this, index, &file](std::int64_t block, int code) {
-        if (driveWatch_.goneAfterFailure(letter_)) {
-            reportIoError(block, code, &file.path);
-            ++errorCount_;
-            ended_ = true;
+        if (goneAfter(block, code, &file.path)) {
             return false;
         }
         sectorFault(index, block, SectorFault::Unreadable, {}, code);
-        figures_.bytesVerified += SectorSize;
+        frame_.figures().bytesVerified += SectorSize;
         return true;
     };
     return BadSectorReader(*file.file).reread(first, count, listener);
@@ -394,14 +314,11 @@ void CapacityRun::classifyEach(std::uint32_t index, const std::uint8_t* data, st
 void CapacityRun::sectorFault(std::uint32_t index, std::int64_t sector, SectorFault fault,
                               SectorPlace holds, int code) {
     capacity_.lostBytes += SectorSize;
-    ++errorCount_;
+    frame_.countErrors(1);
     faults_.add(index, sector, fault, holds, code);
 }
 
 void CapacityRun::reportRange(const FaultRange& range) {
-    if (range.fault == SectorFault::Unreadable) {
-        ++figures_.ioErrorLines;
-    }
     BlockFailure failure = oneBlockFailed(static_cast<int>(range.file) + 1, range.first,
                                           range.fault == SectorFault::Unreadable ? range.code : 0);
     failure.blocks = range.count;
@@ -410,53 +327,21 @@ void CapacityRun::reportRange(const FaultRange& range) {
         failure.holdsFileNumber = static_cast<int>(range.holds.file) + 1;
         failure.holdsBlock = static_cast<std::int64_t>(range.holds.sector);
     }
-    progress_.blocksFailed(failure);
-    window_.addErrorLine(faultRangeLine(range, paths_));
+    frame_.reportFailure(failure);
+    frame_.window().addErrorLine(faultRangeLine(range, paths_));
 }
 
-// Blocks of the file being written are named as in the plain run; later ones with their file.
-void CapacityRun::reportIoError(std::int64_t block, int code, const std::string* path) {
-    ++figures_.ioErrorLines;
-    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, code));
-    std::string line = "IO Error at Block " + std::to_string(block);
-    if (path != nullptr) {
-        line += " of \"" + *path + "\"";
-    }
-    window_.addErrorLine(line + ": " + std::to_string(code));
-}
-
-bool CapacityRun::pause(RunPhase phase, std::int64_t block) {
-    reportProgress(phase, block);
-    window_.processEvents();
-    return !window_.stopFlag();
-}
-
-void CapacityRun::reportProgress(RunPhase phase, std::int64_t block) {
-    figures_.phase = phase;
-    figures_.block = block;
-    figures_.bytesTested = totalBytes_;
-    if (phase == RunPhase::Writing && !written_.empty()) {
-        figures_.bytesTested += written_.back().blocks * SectorSize;
-    }
-    figures_.errorCount = errorCount_;
-    figures_.driveGone = driveWatch_.gone();
-    progress_.progressed(figures_);
-}
-
-void CapacityRun::writeSummary() {
-    window_.addLogLine(" ");
-    window_.addLogLine("Finished Testing");
-    window_.addLogLine(std::to_string(errorCount_) + " errors");
-    window_.addLogLine(IntToStrWithCommas(totalBytes_) + " bytes tested");
+void CapacityRun::capacityLines() {
     if (!capacity_.readBackDone) {
         return;
     }
-    window_.addLogLine(IntToStrWithCommas(capacity_.goodBytes) + " bytes hold their data");
-    window_.addLogLine(IntToStrWithCommas(capacity_.lostBytes) + " bytes lost");
+    RunWindow& window = frame_.window();
+    window.addLogLine(IntToStrWithCommas(capacity_.goodBytes) + " bytes hold their data");
+    window.addLogLine(IntToStrWithCommas(capacity_.lostBytes) + " bytes lost");
     if (capacity_.overwrittenFound && capacity_.usedBefore >= 0) {
-        window_.addLogLine("Real capacity as measured: " +
-                           IntToStrWithCommas(capacity_.goodBytes + capacity_.usedBefore) +
-                           " bytes");
+        window.addLogLine("Real capacity as measured: " +
+                          IntToStrWithCommas(capacity_.goodBytes + capacity_.usedBefore) +
+                          " bytes");
     }
 }
 
@@ -472,7 +357,7 @@ void CapacityRun::closeAll() {
             }
         }
     }
-    window_.refreshFileList();
+    frame_.window().refreshFileList();
     if (failure) {
         std::rethrow_exception(failure);
     }

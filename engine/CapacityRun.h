@@ -3,11 +3,10 @@
 #include "BackgroundJob.h"
 #include "CapacityFigures.h"
 #include "DriveRun.h"
-#include "DriveWatch.h"
 #include "FaultRanges.h"
 #include "FileService.h"
-#include "RunProgress.h"
-#include "RunWindow.h"
+#include "ReadPacer.h"
+#include "RunFrame.h"
 #include "WritebackPacer.h"
 
 #include <array>
@@ -20,8 +19,8 @@ struct CapacitySettings {
     // Tells this run's content from any earlier run's left on the drive.
     std::uint64_t runId = 1;
     std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
-    // Blocks per write and per read: large enough to keep the system calls cheap, small enough
-    // that Abort is heard within a second on a slow drive.
+    // Blocks per write, and per read at first: large enough to keep the system calls cheap, small
+    // enough that Abort is heard within a second on a slow drive.
     std::int64_t chunkBlocks = 512;
 };
 
@@ -51,14 +50,14 @@ private:
         std::int64_t blocks = 0;
     };
 
-    void writeAll();
-    bool createFile();
-    void writeFile(std::uint32_t index);
+    void fill();
+    void writeFile(std::unique_ptr<TestFile> file, const std::string& path);
     bool writeChunk(std::uint32_t index, std::int64_t count);
     std::uint8_t* contentFor(std::uint32_t index, std::int64_t block, std::int64_t count);
     void prepareNext(std::uint32_t index, std::int64_t block);
     bool writeSectorBySector(std::uint32_t index, std::int64_t count);
-    bool writeFailed(std::int64_t block, int code, const std::string* path = nullptr);
+    bool writeFailed(std::int64_t block, int code);
+    bool goneAfter(std::int64_t block, int code, const std::string* path);
     void readAll();
     bool flushAll();
     bool readFile(std::uint32_t index);
@@ -72,23 +71,16 @@ private:
     void sectorFault(std::uint32_t index, std::int64_t sector, SectorFault fault,
                      SectorPlace holds = {}, int code = 0);
     void reportRange(const FaultRange& range);
-    void reportIoError(std::int64_t block, int code, const std::string* path);
-    bool pause(RunPhase phase, std::int64_t block);
-    void reportProgress(RunPhase phase, std::int64_t block);
-    void writeSummary();
+    void capacityLines();
     void closeAll();
 
-    RunWindow& window_;
+    RunFrame frame_;
     FileService& files_;
-    TimeTextSource timeText_;
     CapacitySettings settings_;
-    RunProgress& progress_;
-    RunFigures figures_;
-    DriveWatch driveWatch_;
     CapacityFigures capacity_;
+    ReadPacer reads_;
     FaultRanges faults_;
 
-    char letter_ = '\0';
     std::vector<WrittenFile> written_;
     std::vector<std::string> paths_;
     // A chunk is written or read in one buffer while the other is filled or checked beside.
@@ -103,8 +95,4 @@ private:
     Chunk ahead_;   // being filled in the other buffer; first is -1 when none is
     Chunk checked_; // being checked in the other buffer; first is -1 when none is
     BackgroundJob background_;
-    std::int64_t errorCount_ = 0;
-    std::int64_t totalBytes_ = 0;
-    bool full_ = false;
-    bool ended_ = false; // stopped by the user or the drive went away
 };

@@ -4,22 +4,9 @@
 #include "SizeText.h"
 #include "TestFileName.h"
 
-namespace {
-
-class NoProgress : public RunProgress {
-public:
-    void progressed(const RunFigures&) override {}
-};
-
-NoProgress noProgress;
-
-} // namespace
-
 QuickRun::QuickRun(const RunSeat& seat, std::uint64_t runId) : seat_(seat), runId_(runId) {
     result_.kind = RunKind::Quick;
-    if (seat_.progress == nullptr) {
-        seat_.progress = &noProgress;
-    }
+    seat_.progress = &progressOrNone(seat_.progress);
 }
 
 void QuickRun::execute() {

@@ -67,3 +67,6 @@ public:
     // A remark for the user beside the log, such as how the quick check placed its samples.
     virtual void noted(std::string_view text) { (void)text; }
 };
+
+// progress, or where it is nullptr one that takes everything and keeps nothing.
+RunProgress& progressOrNone(RunProgress* progress);

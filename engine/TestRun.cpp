@@ -3,6 +3,7 @@
 #include "BadSectorReader.h"
 #include "IntToStrWithCommas.h"
 #include "IoException.h"
+#include "ReadPacer.h"
 #include "ResultCodes.h"
 #include "TestFileName.h"
 
@@ -12,16 +13,13 @@
 
 namespace {
 
-constexpr std::int64_t FreeSpaceFloor = 1024;
 constexpr std::int64_t KB = 1024;
 constexpr std::int64_t MB = KB * KB;
 constexpr std::uint8_t FirstPattern = 0x00;
 constexpr std::uint8_t SecondPattern = 0xFF;
 constexpr std::uint8_t ReadMarker = 0x80;
 constexpr auto BlockBytes = static_cast<std::size_t>(BlockSize);
-// Names taken by files of earlier runs are skipped up to this many times before giving up.
-constexpr int MaxNameClashes = 9999;
-// Verification reads this many blocks at once and lets the window handle events in between.
+// The verification lets the window handle events at least every this many blocks.
 constexpr std::int64_t VerifyChunkBlocks = 128;
 
 struct Patterns {
@@ -38,13 +36,6 @@ struct Patterns {
 
 const Patterns patterns;
 
-class NoProgress : public RunProgress {
-public:
-    void progressed(const RunFigures&) override {}
-};
-
-NoProgress noProgress;
-
 // True when every byte of the block is value. The C library's compare is vectorised for the
 // machine it runs on, and this runs twice per block.
 bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
@@ -55,103 +46,35 @@ bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
 
 TestRun::TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
                  const RunSettings& settings, RunProgress* progress)
-    : window_(window), files_(files), timeText_(timeText), settings_(settings),
-      progress_(progress != nullptr ? *progress : noProgress), driveWatch_(files) {}
+    : frame_(window, files, timeText, progress), window_(window), settings_(settings) {}
 
 RunResult TestRun::result() const {
     RunResult result;
-    result.figures = figures_;
+    result.figures = frame_.figures();
     return result;
 }
 
 void TestRun::execute() {
-    window_.clearLog();
-    DriveLetter = window_.drive();
-    if (DriveLetter == '\0') {
-        window_.addLogLine("Select a drive first");
-        return;
-    }
-    DriveNum = driveNumber(DriveLetter);
-    window_.setAbortEnabled(true);
-    window_.setStopFlag(false);
-    ErrorCount = 0;
-    TotalBytes = 0;
-    try {
-        fillDrive();
-    } catch (...) {
-        window_.setAbortEnabled(false);
-        throw;
-    }
-    window_.setAbortEnabled(false);
-    window_.addLogLine(" ");
-    window_.addLogLine("Finished Testing");
-    window_.addLogLine(std::to_string(ErrorCount) + " errors");
-    window_.addLogLine(IntToStrWithCommas(TotalBytes) + " bytes tested");
-    reportProgress(RunPhase::Ended, Block);
-}
-
-void TestRun::fillDrive() {
-    figures_.bytesExpected = files_.DiskFree(DriveNum);
-    for (std::int64_t free = figures_.bytesExpected; free > FreeSpaceFloor;
-         free = files_.DiskFree(DriveNum)) {
-        std::string path;
-        CreateResult created = createTestFile(path);
-        if (!created.file) {
-            break;
-        }
-        ++figures_.fileNumber;
-        progress_.fileStarted(path);
-        window_.addLogLine("Testing \"" + path + "\"");
-        testFile(*created.file);
-        if (window_.stopFlag()) {
-            break;
-        }
-    }
-}
-
-CreateResult TestRun::createTestFile(std::string& path) {
-    const std::string root = files_.rootPath(DriveLetter);
-    const std::string timeText = timeText_();
-    // The locale's text may hold any character; a separator would put the file in another folder.
-    if (timeText.find_first_of("/\\") != std::string::npos) {
-        throw IoException(ResultCode::InvalidFilename);
-    }
-    for (int clash = 1;; ++clash) {
-        path = root + testFileLeafName(timeText, clash);
-        CreateResult created = files_.create(DriveLetter, path);
-        if (created.code == ResultCode::Success) {
-            return created;
-        }
-        // A drive that went away after an earlier file ends the run like a full one; a drive
-        // that could not take the first file is the user's to hear of.
-        if (created.code != ResultCode::FileExists && figures_.fileNumber > 0 &&
-            driveWatch_.goneAfterFailure(DriveLetter)) {
-            return created;
-        }
-        if (created.code != ResultCode::FileExists || clash == MaxNameClashes) {
-            throw IoException(created.code);
-        }
-    }
+    frame_.run(
+        [this] {
+            frame_.fillDrive(
+                [this](std::unique_ptr<TestFile> file, const std::string&) { testFile(*file); });
+        },
+        [] {});
 }
 
 void TestRun::testFile(TestFile& file) {
     Block = 0;
-    userStopped_ = false;
     try {
         WritebackPacer pacer(file);
         BatchCycle batch(file);
-        BatchPlan plan([this] { return files_.DiskFree(DriveNum); });
+        BatchPlan plan([this] { return frame_.diskFree(); });
         while (cycleStep(file, pacer, batch, plan)) {
         }
-        progress_.fileEnded(Block * BlockSize);
-        // Nothing can be read back from a drive that has gone.
-        if (settings_.verifyFromMedium && !userStopped_ && !driveWatch_.gone()) {
-            // A full volume set the stop flag; clear it meanwhile so that only Abort or Quit
-            // can end the verification, and keep it set for the file loop afterwards.
-            const bool volumeFull = window_.stopFlag();
-            window_.setStopFlag(false);
+        frame_.progress().fileEnded(Block * BlockSize);
+        // Nothing is read back after a stop, nor from a drive that has gone.
+        if (settings_.verifyFromMedium && !frame_.runEnded()) {
             verifyFromMedium(file, pacer);
-            window_.setStopFlag(window_.stopFlag() || volumeFull || driveWatch_.gone());
         }
     } catch (...) {
         closeTestFile(file);
@@ -189,10 +112,10 @@ bool TestRun::pausedToStop() {
 bool TestRun::reportBatch(WritebackPacer& pacer, const BatchCycle& batch, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         if (batch.firstMismatch(i)) {
-            reportMismatch(Block);
+            frame_.reportMismatch(Block);
         }
         if (batch.secondMismatch(i)) {
-            reportMismatch(Block);
+            frame_.reportMismatch(Block);
         }
         ++Block;
         if (!cycleStepEnd(pacer)) {
@@ -212,7 +135,7 @@ bool TestRun::redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const Batc
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0 && pausedToStop()) {
             if (const int code = file.truncate(Block * BlockSize); code != ResultCode::Success) {
-                reportIoError(Block, code);
+                frame_.reportIoError(Block, code);
             }
             return blockCycleStep(file, pacer, true);
         }
@@ -233,7 +156,6 @@ bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsH
     if (!eventsHandled) {
         pausedToStop();
     }
-    userStopped_ = window_.stopFlag();
     if (!cycleFrom(file, BatchCycle::FirstWrite, false)) {
         return false;
     }
@@ -256,7 +178,7 @@ bool TestRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMisma
         }
         CheckBlock(buffer_.data(), FirstPattern);
     } else if (firstMismatch) {
-        reportMismatch(Block);
+        frame_.reportMismatch(Block);
     }
     if (stage <= BatchCycle::SecondWrite &&
         stopped(file.write(offset, patterns.of(SecondPattern), BlockBytes))) {
@@ -270,20 +192,28 @@ bool TestRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMisma
 }
 
 bool TestRun::cycleStepEnd(WritebackPacer& pacer) {
-    if (writebackFailed(pacer.written(Block * BlockSize))) {
+    if (writebackFailed(pacer.written(Block * BlockSize)) || ended()) {
         return false;
     }
-    return !window_.stopFlag() && Block < settings_.maxBlocksPerFile;
+    if (Block >= settings_.maxBlocksPerFile) {
+        frame_.endFile(FileEnd::BlockLimit);
+        return false;
+    }
+    return true;
+}
+
+// True when the file's cycle is to end: a full or vanished drive, Abort or Quit.
+bool TestRun::ended() {
+    return frame_.stopAsked() || frame_.fileEnded();
 }
 
 // A writeback that fails while the drive is still there is left to the flush and the
 // verification, which name the blocks it lost; one that fails because the drive went ends the file.
 bool TestRun::writebackFailed(int code) {
-    if (code == ResultCode::Success || !driveWatch_.goneAfterFailure(DriveLetter)) {
+    if (code == ResultCode::Success || !frame_.goneAfterFailure()) {
         return false;
     }
-    reportIoError(Block, code);
-    window_.setStopFlag(true);
+    frame_.reportIoError(Block, code);
     return true;
 }
 
@@ -293,28 +223,23 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
     if (!flushToMedium(file, pacer)) {
         return;
     }
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(VerifyChunkBlocks * BlockSize));
-    for (std::int64_t first = 0; first < Block; first += VerifyChunkBlocks) {
-        const std::int64_t count = std::min(VerifyChunkBlocks, Block - first);
+    ReadPacer reads;
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(ReadPacer::MaxBlocks * BlockSize));
+    for (std::int64_t first = 0; first < Block;) {
+        const std::int64_t count = reads.next(Block - first);
         if (!verifyPause(first)) {
             return;
         }
-        const std::size_t bytes = static_cast<std::size_t>(count) * BlockBytes;
-        const int code = file.read(first * BlockSize, chunk.data(), bytes);
-        if (code != ResultCode::Success) {
-            if (driveWatch_.goneAfterFailure(DriveLetter)) {
-                reportUnverified(first, code);
-                return;
-            }
-            if (!verifyOneByOne(file, first, count)) {
-                return;
-            }
-            continue;
+        const ReadPacer::Clock::time_point start = ReadPacer::Clock::now();
+        const int code = file.read(first * BlockSize, chunk.data(),
+                                   static_cast<std::size_t>(count) * BlockBytes);
+        reads.done(count, ReadPacer::Clock::now() - start);
+        const bool more = code == ResultCode::Success ? checkChunk(chunk.data(), first, count)
+                                                      : rereadChunk(file, first, count, code);
+        if (!more) {
+            return;
         }
-        for (std::int64_t i = 0; i < count; ++i) {
-            checkVerified(chunk.data() + i * BlockSize, first + i);
-        }
-        figures_.bytesVerified += static_cast<std::int64_t>(bytes);
+        first += count;
     }
     // The labels keep the last block the verification reached.
     if (Block > 0) {
@@ -322,29 +247,40 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
     }
 }
 
-// Puts the file on the medium a step at a time, hearing Abort and Quit in between, and drops it
-// from the cache; false when the verification is not to follow.
-bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
-    for (bool more = true; more;) {
-        if (!pause(RunPhase::Flushing, Block)) {
-            return false;
+// Compares a chunk read back, letting the window handle events at least every VerifyChunkBlocks
+// so that the labels move and Abort is heard however large the reads are; false when stopped.
+bool TestRun::checkChunk(const std::uint8_t* data, std::int64_t first, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (i > 0 && i % VerifyChunkBlocks == 0) {
+            if (!verifyPause(first + i)) {
+                return false;
+            }
         }
-        more = pacer.flushStep(Block * BlockSize);
-    }
-    int flushed = file.dropCache();
-    // A writeback that failed on the way is the cause: a file system may turn read-only over it,
-    // and then the flush tells only that.
-    if (pacer.firstFailure() != ResultCode::Success) {
-        flushed = pacer.firstFailure();
-    }
-    if (flushed != ResultCode::Success) {
-        // Writes the medium refused may stay in the cache: the failure counts as an error so
-        // the summary cannot read "0 errors" whatever the reads below find.
-        reportIoError(Block, flushed);
-        ++ErrorCount;
-        return !driveWatch_.goneAfterFailure(DriveLetter);
+        checkVerified(data + i * BlockSize, first + i);
+        frame_.figures().bytesVerified += BlockSize;
     }
     return true;
+}
+
+// A chunk that could not be read: the drive has gone, or its blocks are read again one by one to
+// tell which fail; false when the verification ends.
+bool TestRun::rereadChunk(TestFile& file, std::int64_t first, std::int64_t count, int code) {
+    if (frame_.goneAfterFailure()) {
+        reportUnverified(first, code);
+        return false;
+    }
+    return verifyOneByOne(file, first, count);
+}
+
+// Puts the file on the medium, hearing Abort and Quit in between, and drops it from the cache;
+// false when the verification is not to follow.
+bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
+    const std::int64_t bytes = Block * BlockSize;
+    if (!frame_.flush(pacer, bytes, Block, bytes)) {
+        return false;
+    }
+    const int code = RunFrame::dropFromCache(file, pacer);
+    return code == ResultCode::Success || frame_.flushFailed(Block, code);
 }
 
 // Shows where the verification stands and lets the window handle events; false when Abort or
@@ -355,9 +291,7 @@ bool TestRun::verifyPause(std::int64_t block) {
 }
 
 bool TestRun::pause(RunPhase phase, std::int64_t block) {
-    reportProgress(phase, block);
-    window_.processEvents();
-    return !window_.stopFlag();
+    return frame_.pause(phase, block, Block * BlockSize);
 }
 
 // Reads a chunk that failed again from the medium itself, to tell which blocks it cannot give
@@ -368,16 +302,16 @@ bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t co
     listener.pause = [this](std::int64_t block) { return verifyPause(block); };
     listener.read = [this](std::int64_t block, const std::uint8_t* data) {
         checkVerified(data, block);
-        figures_.bytesVerified += BlockSize;
+        frame_.figures().bytesVerified += BlockSize;
     };
     listener.failed = [this](std::int64_t block, int code) {
-        if (driveWatch_.goneAfterFailure(DriveLetter)) {
+        if (frame_.goneAfterFailure()) {
             reportUnverified(block, code);
             return false;
         }
-        reportIoError(block, code);
-        reportMismatch(block);
-        figures_.bytesVerified += BlockSize;
+        frame_.reportIoError(block, code);
+        frame_.reportMismatch(block);
+        frame_.figures().bytesVerified += BlockSize;
         return true;
     };
     return BadSectorReader(file).reread(first, count, listener);
@@ -385,14 +319,12 @@ bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t co
 
 void TestRun::checkVerified(const std::uint8_t* data, std::int64_t block) {
     if (!blockHolds(data, SecondPattern)) {
-        reportMismatch(block);
+        frame_.reportMismatch(block);
     }
 }
 
 void TestRun::closeTestFile(TestFile& file) {
-    const std::int64_t bytes = Block * BlockSize;
-    window_.addLogLine(IntToStrWithCommas(bytes) + " bytes tested");
-    TotalBytes += bytes;
+    frame_.fileTested(Block * BlockSize);
     file.close();
     window_.refreshFileList();
 }
@@ -431,57 +363,31 @@ int TestRun::readBack(TestFile& file, std::int64_t offset) {
 
 bool TestRun::stopped(int code) {
     CheckIO(code);
-    return window_.stopFlag();
+    return ended();
 }
 
+// A full volume ends the file quietly; a drive that has gone ends it after its error line.
 void TestRun::CheckIO(int code) {
-    LastIOResult = code;
     if (code == ResultCode::Success) {
         return;
     }
     if (code == ResultCode::DiskFull) {
-        window_.setStopFlag(true);
+        frame_.endFile(FileEnd::VolumeFull);
         return;
     }
-    reportIoError(Block, code);
-    // A drive that has gone ends the file as a full one would.
-    if (driveWatch_.goneAfterFailure(DriveLetter)) {
-        window_.setStopFlag(true);
-    }
+    frame_.reportIoError(Block, code);
+    frame_.goneAfterFailure();
 }
 
 void TestRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
     if (!blockHolds(block, expected)) {
-        reportMismatch(Block);
+        frame_.reportMismatch(Block);
     }
-}
-
-void TestRun::reportIoError(std::int64_t block, int code) {
-    ++figures_.ioErrorLines;
-    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, code));
-    window_.addErrorLine("IO Error at Block " + std::to_string(block) + ": " +
-                         std::to_string(code));
 }
 
 // The drive went while the file was read back: the rest of it is unverified, so the failure
 // counts as an error and the summary cannot read "0 errors".
 void TestRun::reportUnverified(std::int64_t block, int code) {
-    reportIoError(block, code);
-    ++ErrorCount;
-}
-
-void TestRun::reportMismatch(std::int64_t block) {
-    window_.addErrorLine("Error in block " + std::to_string(block));
-    ++ErrorCount;
-    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, 0));
-}
-
-void TestRun::reportProgress(RunPhase phase, std::int64_t block) {
-    figures_.phase = phase;
-    figures_.block = block;
-    // Once the run has ended, the last file's blocks are in the total already.
-    figures_.bytesTested = TotalBytes + (phase == RunPhase::Ended ? 0 : Block * BlockSize);
-    figures_.errorCount = ErrorCount;
-    figures_.driveGone = driveWatch_.gone();
-    progress_.progressed(figures_);
+    frame_.reportIoError(block, code);
+    frame_.countErrors(1);
 }

@@ -3,10 +3,8 @@
 #include "BatchCycle.h"
 #include "BatchPlan.h"
 #include "DriveRun.h"
-#include "DriveWatch.h"
 #include "FileService.h"
-#include "RunProgress.h"
-#include "RunWindow.h"
+#include "RunFrame.h"
 #include "WritebackPacer.h"
 
 #include <array>
@@ -27,8 +25,6 @@ public:
 private:
     using BlockBuffer = std::array<std::uint8_t, BlockSize>;
 
-    void fillDrive();
-    CreateResult createTestFile(std::string& path);
     void testFile(TestFile& file);
     bool cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch, BatchPlan& plan);
     bool pausedToStop();
@@ -39,10 +35,13 @@ private:
     bool blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsHandled = false);
     bool cycleStepEnd(WritebackPacer& pacer);
     bool writebackFailed(int code);
+    bool ended();
     void verifyFromMedium(TestFile& file, WritebackPacer& pacer);
     bool flushToMedium(TestFile& file, WritebackPacer& pacer);
     bool pause(RunPhase phase, std::int64_t block);
     bool verifyPause(std::int64_t block);
+    bool checkChunk(const std::uint8_t* data, std::int64_t first, std::int64_t count);
+    bool rereadChunk(TestFile& file, std::int64_t first, std::int64_t count, int code);
     bool verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count);
     void checkVerified(const std::uint8_t* data, std::int64_t block);
     void closeTestFile(TestFile& file);
@@ -51,26 +50,12 @@ private:
     bool stopped(int code);
     void CheckIO(int code);
     void CheckBlock(const std::uint8_t* block, std::uint8_t expected);
-    void reportIoError(std::int64_t block, int code);
     void reportUnverified(std::int64_t block, int code);
-    void reportMismatch(std::int64_t block);
-    void reportProgress(RunPhase phase, std::int64_t block);
 
+    RunFrame frame_;
     RunWindow& window_;
-    FileService& files_;
-    TimeTextSource timeText_;
     RunSettings settings_;
-    RunProgress& progress_;
-    RunFigures figures_;
-    DriveWatch driveWatch_;
-
-    char DriveLetter = '\0';
-    int DriveNum = 0;
-    std::int64_t ErrorCount = 0;
-    std::int64_t TotalBytes = 0;
     std::int64_t Block = 0;
-    int LastIOResult = 0;
-    bool userStopped_ = false;
     BlockBuffer buffer_{};
     struct ScaledPosition {
         std::int64_t value = -1;

@@ -110,8 +110,9 @@ int PosixTestFile::dropCache() {
     // posix_fadvise gives its error as the result, not in errno.
     const int dropped = resultCodeFromErrno(::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED));
     dropDeviceCache(cachedDevice_);
-    // The whole file is read back in order: let read-ahead run at its widest.
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // The read-back sizes its reads to the drive's pace, so that a stop is heard between two of
+    // them; read-ahead would make one read wait for seconds of a slow drive's data.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
     return flushed != ResultCode::Success ? flushed : dropped;
 }
 
@@ -184,9 +185,7 @@ int PosixTestFile::readSpan(std::int64_t start, std::int64_t end, std::int64_t o
 int PosixTestFile::readDropped(std::int64_t offset, std::uint8_t* data, std::size_t size) {
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
     ::posix_fadvise(fd_, offset, static_cast<off_t>(size), POSIX_FADV_DONTNEED);
-    const int code = readFully(fd_, offset, data, size);
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return code;
+    return readFully(fd_, offset, data, size);
 }
 
 bool PosixTestFile::deviceCacheDroppable(const std::string& cachedDevice) {

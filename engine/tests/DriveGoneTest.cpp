@@ -38,7 +38,7 @@ TEST_P(DriveGoneTest, TheFileEndsWithOneLineAndNoFurtherFileIsStarted) {
                             "524,288 bytes tested", " ", "Finished Testing", "0 errors",
                             "524,288 bytes tested"));
     EXPECT_EQ(device.files.size(), 1U);
-    EXPECT_TRUE(window.stop);
+    EXPECT_FALSE(window.stop);
     EXPECT_FALSE(window.abortEnabled);
 }
 

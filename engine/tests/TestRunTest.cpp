@@ -59,7 +59,9 @@ TEST_F(TestRunTest, FullVolumeEndsTheRunQuietlyWithEveryCompleteBlockCounted) {
     EXPECT_EQ(bytes.size(), 3000U * 512U);
     EXPECT_TRUE(holdsBlocksOf(bytes, 0, 3000, 0xFF));
     EXPECT_FALSE(window.abortEnabled);
-    EXPECT_TRUE(window.stop);
+    // The stop flag is Abort's and Quit's alone: a full volume ends the file for a reason of
+    // its own.
+    EXPECT_FALSE(window.stop);
     EXPECT_EQ(window.refreshes, 1);
 }
 

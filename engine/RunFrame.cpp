@@ -1,0 +1,188 @@
+#include "RunFrame.h"
+
+#include "IntToStrWithCommas.h"
+#include "IoException.h"
+#include "ResultCodes.h"
+#include "TestFileName.h"
+
+#include <utility>
+
+namespace {
+
+// A new file is started only while the drive has more than this many bytes free.
+constexpr std::int64_t FreeSpaceFloor = 1024;
+// Names taken by files of earlier runs are skipped up to this many times before giving up.
+constexpr int MaxNameClashes = 9999;
+
+} // namespace
+
+RunFrame::RunFrame(RunWindow& window, FileService& files, TimeTextSource timeText,
+                   RunProgress* progress)
+    : window_(window), files_(files), timeText_(std::move(timeText)),
+      progress_(progressOrNone(progress)), driveWatch_(files) {}
+
+void RunFrame::run(const std::function<void()>& fill, const std::function<void()>& more) {
+    window_.clearLog();
+    letter_ = window_.drive();
+    if (letter_ == '\0') {
+        window_.addLogLine("Select a drive first");
+        return;
+    }
+    window_.setAbortEnabled(true);
+    window_.setStopFlag(false);
+    try {
+        fill();
+    } catch (...) {
+        window_.setAbortEnabled(false);
+        throw;
+    }
+    window_.setAbortEnabled(false);
+    closingLines();
+    more();
+    reportProgress(RunPhase::Ended, figures_.block, 0);
+}
+
+void RunFrame::closingLines() {
+    window_.addLogLine(" ");
+    window_.addLogLine("Finished Testing");
+    window_.addLogLine(std::to_string(errorCount_) + " errors");
+    window_.addLogLine(IntToStrWithCommas(totalBytes_) + " bytes tested");
+}
+
+void RunFrame::fillDrive(
+    const std::function<void(std::unique_ptr<TestFile> file, const std::string& path)>& testFile) {
+    const int driveNum = driveNumber(letter_);
+    // Where the system keeps space for a privileged user that the run is, the run fills that
+    // too, so the figures say how far it has come of what it can write.
+    figures_.bytesExpected = files_.writableBytes(driveNum);
+    for (std::int64_t free = files_.DiskFree(driveNum); free > FreeSpaceFloor;
+         free = files_.DiskFree(driveNum)) {
+        std::string path;
+        std::unique_ptr<TestFile> file = createTestFile(path);
+        if (!file) {
+            break;
+        }
+        fileEnd_ = FileEnd::Open;
+        testFile(std::move(file), path);
+        if (fileEnd_ != FileEnd::BlockLimit) {
+            break;
+        }
+    }
+}
+
+std::unique_ptr<TestFile> RunFrame::createTestFile(std::string& path) {
+    const std::string root = files_.rootPath(letter_);
+    const std::string timeText = timeText_();
+    // The locale's text may hold any character; a separator would put the file in another folder.
+    if (timeText.find_first_of("/\\") != std::string::npos) {
+        throw IoException(ResultCode::InvalidFilename);
+    }
+    for (int clash = 1;; ++clash) {
+        path = root + testFileLeafName(timeText, clash);
+        CreateResult created = files_.create(letter_, path);
+        if (created.code == ResultCode::Success) {
+            ++figures_.fileNumber;
+            progress_.fileStarted(path);
+            window_.addLogLine("Testing \"" + path + "\"");
+            return std::move(created.file);
+        }
+        // A drive that went away after an earlier file ends the run like a full one; a drive
+        // that could not take the first file is the user's to hear of.
+        if (created.code != ResultCode::FileExists && figures_.fileNumber > 0 &&
+            goneAfterFailure()) {
+            return nullptr;
+        }
+        if (created.code != ResultCode::FileExists || clash == MaxNameClashes) {
+            throw IoException(created.code);
+        }
+    }
+}
+
+bool RunFrame::pause(RunPhase phase, std::int64_t block, std::int64_t fileBytes) {
+    reportProgress(phase, block, fileBytes);
+    window_.processEvents();
+    return !stopAsked();
+}
+
+bool RunFrame::stopAsked() {
+    if (!window_.stopFlag()) {
+        return false;
+    }
+    endFile(FileEnd::Stopped);
+    return true;
+}
+
+void RunFrame::endFile(FileEnd why) {
+    if (fileEnd_ == FileEnd::Open || why == FileEnd::Stopped || why == FileEnd::DriveGone) {
+        if (fileEnd_ != FileEnd::DriveGone) {
+            fileEnd_ = why;
+        }
+    }
+}
+
+bool RunFrame::goneAfterFailure() {
+    if (!driveWatch_.goneAfterFailure(letter_)) {
+        return false;
+    }
+    endFile(FileEnd::DriveGone);
+    return true;
+}
+
+void RunFrame::reportIoError(std::int64_t block, int code, const std::string* path) {
+    ++figures_.ioErrorLines;
+    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, code));
+    std::string line = "IO Error at Block " + std::to_string(block);
+    if (path != nullptr) {
+        line += " of \"" + *path + "\"";
+    }
+    window_.addErrorLine(line + ": " + std::to_string(code));
+}
+
+void RunFrame::reportMismatch(std::int64_t block) {
+    window_.addErrorLine("Error in block " + std::to_string(block));
+    ++errorCount_;
+    progress_.blocksFailed(oneBlockFailed(figures_.fileNumber, block, 0));
+}
+
+void RunFrame::reportFailure(const BlockFailure& failure) {
+    if (failure.code != 0) {
+        ++figures_.ioErrorLines;
+    }
+    progress_.blocksFailed(failure);
+}
+
+bool RunFrame::flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block,
+                     std::int64_t fileBytes) {
+    for (bool more = true; more;) {
+        if (!pause(RunPhase::Flushing, block, fileBytes)) {
+            return false;
+        }
+        more = pacer.flushStep(end);
+    }
+    return true;
+}
+
+int RunFrame::dropFromCache(TestFile& file, const WritebackPacer& pacer) {
+    const int dropped = file.dropCache();
+    return pacer.firstFailure() != ResultCode::Success ? pacer.firstFailure() : dropped;
+}
+
+bool RunFrame::flushFailed(std::int64_t block, int code, const std::string* path) {
+    reportIoError(block, code, path);
+    ++errorCount_;
+    return !goneAfterFailure();
+}
+
+void RunFrame::fileTested(std::int64_t bytes) {
+    window_.addLogLine(IntToStrWithCommas(bytes) + " bytes tested");
+    totalBytes_ += bytes;
+}
+
+void RunFrame::reportProgress(RunPhase phase, std::int64_t block, std::int64_t fileBytes) {
+    figures_.phase = phase;
+    figures_.block = block;
+    figures_.bytesTested = totalBytes_ + fileBytes;
+    figures_.errorCount = errorCount_;
+    figures_.driveGone = driveWatch_.gone();
+    progress_.progressed(figures_);
+}

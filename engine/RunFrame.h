@@ -1,0 +1,102 @@
+#pragma once
+
+#include "DriveWatch.h"
+#include "FileService.h"
+#include "RunProgress.h"
+#include "RunSettings.h"
+#include "RunWindow.h"
+#include "WritebackPacer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Why the writing of a test file ended.
+enum class FileEnd {
+    Open,       // it has not
+    BlockLimit, // it holds the most blocks a file may hold: the next file follows
+    VolumeFull,
+    DriveGone,
+    Stopped, // Abort, Quit or a signal
+};
+
+// What every run that fills a drive with test files shares, whatever it writes into a block:
+// the start and the closing lines, the test files and their names, pauses for events where a
+// stop is heard, progress figures, I/O-error reports, putting a file on the medium before it is
+// read back, and a drive that goes away. Bytes and blocks count 512-byte blocks.
+class RunFrame {
+public:
+    // progress may be nullptr.
+    RunFrame(RunWindow& window, FileService& files, TimeTextSource timeText, RunProgress* progress);
+
+    // Runs fill between the start (the log and the stop flag cleared, Abort enabled) and the
+    // closing lines, after which more adds its own; Abort is disabled however fill ends, an
+    // exception included. Only "Select a drive first" is logged when no drive is chosen.
+    void run(const std::function<void()>& fill, const std::function<void()>& more);
+    // Hands each new test file to testFile, which ends its writing, while the drive has more
+    // than the floor free and the last file ended at its block limit.
+    void fillDrive(const std::function<void(std::unique_ptr<TestFile> file,
+                                            const std::string& path)>& testFile);
+
+    // Reports where the run stands and lets the window handle events; false, and the file ended
+    // as stopped, when Abort or Quit came. fileBytes: the current file's bytes not yet in the
+    // total.
+    bool pause(RunPhase phase, std::int64_t block, std::int64_t fileBytes);
+    // Gives the progress where the run stands, as pause does.
+    void reportProgress(RunPhase phase, std::int64_t block, std::int64_t fileBytes);
+    // True, and the file ended as stopped, when Abort or Quit has come.
+    bool stopAsked();
+    // The first cause ends a file's writing; a stop or a gone drive outranks a full one.
+    void endFile(FileEnd why);
+    bool fileEnded() const { return fileEnd_ != FileEnd::Open; }
+    // True when the run is not to go on reading or writing: stopped, or the drive gone.
+    bool runEnded() const { return fileEnd_ == FileEnd::Stopped || fileEnd_ == FileEnd::DriveGone; }
+
+    // After a failed operation: true, and the file ended, when the drive has gone.
+    bool goneAfterFailure();
+    // "IO Error at Block n: c", or "IO Error at Block n of "path": c" for a file other than the
+    // one being written.
+    void reportIoError(std::int64_t block, int code, const std::string* path = nullptr);
+    // "Error in block n", counted as an error.
+    void reportMismatch(std::int64_t block);
+    void countErrors(std::int64_t errors) { errorCount_ += errors; }
+    void reportFailure(const BlockFailure& failure);
+
+    // Puts what the pacer holds back of a file up to end on the medium, a step at a time with
+    // pauses between; false when stopped.
+    bool flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block, std::int64_t fileBytes);
+    // Drops the flushed file from the cache; the code that tells why it may not be on the
+    // medium: a writeback that failed on the way comes first, since a file system may turn
+    // read-only over it and the drop then tells only that.
+    static int dropFromCache(TestFile& file, const WritebackPacer& pacer);
+    // A failed flush is logged and counted as an error, so that the summary cannot read
+    // "0 errors" whatever the reads find; true while the drive is still there to read back.
+    bool flushFailed(std::int64_t block, int code, const std::string* path = nullptr);
+
+    // The file's "n bytes tested" line, its bytes added to the total.
+    void fileTested(std::int64_t bytes);
+
+    // The drive's free bytes (DiskFree); -1 when the query fails.
+    std::int64_t diskFree() { return files_.DiskFree(driveNumber(letter_)); }
+    char letter() const { return letter_; }
+    RunFigures& figures() { return figures_; }
+    const RunFigures& figures() const { return figures_; }
+    RunProgress& progress() { return progress_; }
+    RunWindow& window() { return window_; }
+
+private:
+    std::unique_ptr<TestFile> createTestFile(std::string& path);
+    void closingLines();
+
+    RunWindow& window_;
+    FileService& files_;
+    TimeTextSource timeText_;
+    RunProgress& progress_;
+    RunFigures figures_;
+    DriveWatch driveWatch_;
+    char letter_ = '\0';
+    std::int64_t errorCount_ = 0;
+    std::int64_t totalBytes_ = 0;
+    FileEnd fileEnd_ = FileEnd::Open;
+};

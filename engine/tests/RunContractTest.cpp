@@ -1,0 +1,186 @@
+// What every kind of run that fills a drive promises, whatever it writes into a block: each case
+// runs against each kind and fails on either.
+#include "DriveRun.h"
+#include "FakeDevice.h"
+#include "IoException.h"
+#include "RecordingWindow.h"
+#include "ResultCodes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using testing::Contains;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr std::int64_t Block = 512;
+constexpr const char* FirstFile = "/media/E/09-04-05.XXX";
+
+class Phases : public RunProgress {
+public:
+    void progressed(const RunFigures& figures) override { last = figures; }
+    RunFigures last;
+};
+
+struct Bed {
+    explicit Bed(std::int64_t blocks) : device(blocks * Block) {}
+
+    // Runs a test of the kind; the time text is the locale's.
+    void run(RunKind kind, std::string timeText = "09:04:05") {
+        RunRequest request;
+        request.kind = kind;
+        request.runId = 0x5eed;
+        request.settings.maxBlocksPerFile = maxBlocksPerFile;
+        const std::unique_ptr<DriveRun> run =
+            makeRun(request, {window, device, [timeText] { return timeText; }, &phases});
+        run->execute();
+        result = run->result();
+    }
+    // Calls act once, at the window's nth event pass in phase.
+    void inPhase(RunPhase phase, int nth, std::function<void()> act) {
+        window.onProcessEvents = [this, phase, nth, act, passes = 0]() mutable {
+            if (phases.last.phase == phase && ++passes == nth) {
+                act();
+            }
+        };
+    }
+    // The four lines from " " on; the capacity test adds its own after them.
+    std::vector<std::string> closingLines() const {
+        const auto finished = std::find(window.log.begin(), window.log.end(), "Finished Testing");
+        if (finished == window.log.begin() || window.log.end() - finished < 3) {
+            return {"", "", "", ""};
+        }
+        return {finished - 1, finished + 3};
+    }
+    long testingLines() const {
+        return std::count_if(window.log.begin(), window.log.end(),
+                             [](const std::string& line) { return line.starts_with("Testing "); });
+    }
+
+    FakeDevice device;
+    RecordingWindow window;
+    Phases phases;
+    RunResult result;
+    std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
+};
+
+class RunContract : public testing::TestWithParam<RunKind> {};
+
+TEST_P(RunContract, ANameTakenByAnEarlierFileGetsANumberAndTheFileIsKept) {
+    Bed bed(600);
+    ASSERT_EQ(bed.device.create('E', FirstFile).code, ResultCode::Success);
+    bed.run(GetParam());
+    EXPECT_EQ(bed.window.log.front(), "Testing \"/media/E/09-04-05_2.XXX\"");
+    EXPECT_TRUE(bed.device.file(FirstFile).cache.empty());
+}
+
+TEST_P(RunContract, ASeparatorInTheLocalesTimeIsAnInvalidNameAndNothingIsCreated) {
+    Bed bed(600);
+    try {
+        bed.run(GetParam(), "09/04/05");
+        ADD_FAILURE() << "no exception";
+    } catch (const IoException& error) {
+        EXPECT_EQ(error.code(), ResultCode::InvalidFilename);
+    }
+    EXPECT_TRUE(bed.device.files.empty());
+    EXPECT_FALSE(bed.window.abortEnabled);
+}
+
+// The writeback failure is the cause; the drive may then turn read-only, and the drop of the
+// cache tells only that.
+TEST_P(RunContract, AFailedFlushNamesTheWritebackFailureCountsAndStillReadsBack) {
+    Bed bed(600);
+    bed.device.writebackCode = ResultCode::DeviceIoError;
+    bed.device.dropCacheCode = ResultCode::AccessDenied;
+    bed.run(GetParam());
+    EXPECT_THAT(bed.window.log, Contains(EndsWith(": 1117")));
+    EXPECT_THAT(bed.window.log, Not(Contains(EndsWith(": 5"))));
+    EXPECT_EQ(bed.closingLines()[2], "1 errors");
+    EXPECT_EQ(bed.phases.last.bytesVerified, 600 * Block);
+}
+
+TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {
+    Bed bed(2500);
+    bed.maxBlocksPerFile = 1024;
+    bed.run(GetParam());
+    EXPECT_EQ(bed.testingLines(), 3);
+    EXPECT_EQ(bed.closingLines()[3], "1,280,000 bytes tested");
+    EXPECT_FALSE(bed.window.stop);
+}
+
+struct Interruption {
+    const char* name;
+    RunPhase phase;
+    bool driveGoes; // else Abort
+};
+
+class RunInterrupted : public testing::TestWithParam<std::tuple<RunKind, Interruption>> {};
+
+// The file ends, no further file is started, nothing is read back past that point, the closing
+// lines follow, and the window's stop flag tells only of Abort.
+TEST_P(RunInterrupted, EndsTheFileStartsNoOtherAndWritesTheClosingLines) {
+    const auto [kind, interruption] = GetParam();
+    Bed bed(4000);
+    bed.maxBlocksPerFile = 3000;
+    std::size_t filesThen = 0;
+    bed.inPhase(interruption.phase, 2, [&bed, interruption, &filesThen] {
+        filesThen = bed.device.files.size();
+        if (interruption.driveGoes) {
+            bed.device.gone = true;
+        } else {
+            bed.window.stop = true;
+        }
+    });
+    bed.run(kind);
+    EXPECT_EQ(bed.device.files.size(), filesThen);
+    EXPECT_EQ(bed.closingLines()[1], "Finished Testing");
+    EXPECT_EQ(bed.window.stop, !interruption.driveGoes);
+    EXPECT_EQ(bed.phases.last.driveGone, interruption.driveGoes);
+    EXPECT_FALSE(bed.window.abortEnabled);
+    EXPECT_LT(bed.phases.last.bytesVerified, 3000 * Block);
+    if (interruption.driveGoes) {
+        EXPECT_THAT(bed.window.log, Contains(HasSubstr(": 21")));
+        // Blocks written but never read back from a gone drive cannot pass for good ones.
+        if (interruption.phase != RunPhase::Writing) {
+            EXPECT_NE(bed.closingLines()[2], "0 errors");
+        }
+    } else {
+        EXPECT_THAT(bed.window.log, Not(Contains(HasSubstr("IO Error"))));
+    }
+}
+
+const Interruption interruptions[] = {
+    {"AbortWhileWriting", RunPhase::Writing, false},
+    {"AbortWhileFlushing", RunPhase::Flushing, false},
+    {"AbortWhileVerifying", RunPhase::Verifying, false},
+    {"GoneWhileWriting", RunPhase::Writing, true},
+    {"GoneWhileFlushing", RunPhase::Flushing, true},
+    {"GoneWhileVerifying", RunPhase::Verifying, true},
+};
+
+std::string kindName(RunKind kind) {
+    return kind == RunKind::Plain ? "Plain" : "Capacity";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RunContract, testing::Values(RunKind::Plain, RunKind::Capacity),
+                         [](const testing::TestParamInfo<RunKind>& param) {
+                             return kindName(param.param);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RunInterrupted,
+    testing::Combine(testing::Values(RunKind::Plain, RunKind::Capacity),
+                     testing::ValuesIn(interruptions)),
+    [](const testing::TestParamInfo<std::tuple<RunKind, Interruption>>& param) {
+        return kindName(std::get<0>(param.param)) + std::get<1>(param.param).name;
+    });
+
+} // namespace
