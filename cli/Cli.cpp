@@ -2,9 +2,8 @@
 
 #include "Arguments.h"
 #include "DriveList.h"
+#include "DriveSession.h"
 #include "PosixFileService.h"
-#include "QuickCommand.h"
-#include "TestCommand.h"
 #include "Verdict.h"
 
 #include <cstdio>
@@ -84,5 +83,5 @@ int runCli(const std::vector<std::string>& args) {
     case CliAction::Test:
         break;
     }
-    return arguments.quick ? runQuick(arguments) : runTests(arguments);
+    return runDrives(arguments);
 }

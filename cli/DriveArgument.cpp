@@ -48,5 +48,9 @@ DriveChoice chooseDrive(const DriveTable& table, std::string_view argument) {
     if (const Drive* drive = findByPath(table, argument)) {
         return {drive, {}};
     }
-    return {nullptr, "'" + std::string(argument) + "' is not the root folder of a drive"};
+    std::error_code error;
+    const bool missing = std::filesystem::status(std::filesystem::path(argument), error).type() ==
+                         std::filesystem::file_type::not_found;
+    return {nullptr, "'" + std::string(argument) +
+                         (missing ? "' does not exist" : "' is not the root folder of a drive")};
 }

@@ -16,7 +16,20 @@ bool isTestFileName(std::string_view name) {
     return name.size() > 4 && name.ends_with(".XXX");
 }
 
-std::string otherFilesWarning(std::string_view driveName, const FileCount& count) {
+DriveFiles filesOn(const std::string& rootPath, std::int64_t limit) {
+    DriveFiles found;
+    found.others = countFiles(
+        rootPath,
+        [&found](std::string_view name) {
+            const bool testFile = isTestFileName(name);
+            found.earlierTestFiles += testFile ? 1 : 0;
+            return testFile;
+        },
+        limit);
+    return found;
+}
+
+std::string otherFilesWarning(std::string_view driveName, const FileCount& count, RunKind kind) {
     if (count.files == 0) {
         return {};
     }
@@ -24,7 +37,21 @@ std::string otherFilesWarning(std::string_view driveName, const FileCount& count
     text += " holds ";
     text += count.complete ? "" : "at least ";
     text += IntToStrWithCommas(count.files) + (count.files == 1 ? " file" : " files");
-    text += " besides test files (" + IntToStrWithCommas(count.bytes) + " bytes)";
-    text += "; they stay as they are, and only the free space is tested";
-    return text;
+    text += " besides test files";
+    if (kind == RunKind::Quick) {
+        // On a fake, a sample written past the real size lands where the drive keeps other data.
+        return text + "; on a fake drive, samples written past its real size can land on them, "
+                      "as any full fill's writes can: copy them elsewhere first";
+    }
+    return text + " (" + IntToStrWithCommas(count.bytes) +
+           " bytes); they stay as they are, and only the free space is tested";
+}
+
+std::string systemDriveRefusal(std::string_view driveName, const std::string& reason,
+                               RunKind kind) {
+    const bool quick = kind == RunKind::Quick;
+    const std::string verb = quick ? "check" : "test";
+    return std::string(driveName) + ": not " + verb + "ed, since " + reason + " and " +
+           (quick ? "taking all its free space" : "filling it") +
+           " can stop the system; give --force to " + verb + " it anyway";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveContents.h"
+#include "DriveRun.h"
 #include "DriveTable.h"
 
 #include <cstdint>
@@ -22,6 +23,18 @@ std::string systemDriveReason(const Drive& drive, const SystemFolders& folders);
 // True for the name of a test file an earlier run left ("....XXX").
 bool isTestFileName(std::string_view name);
 
-// A warning that the drive holds files besides earlier test files, naming how many and how
-// large; empty when it holds none.
-std::string otherFilesWarning(std::string_view driveName, const FileCount& count);
+// What a drive holds before a run.
+struct DriveFiles {
+    FileCount others;                  // files besides test files of earlier runs
+    std::int64_t earlierTestFiles = 0; // test files in its root folder
+};
+
+// The files under the drive's root folder, counted up to limit.
+DriveFiles filesOn(const std::string& rootPath, std::int64_t limit);
+
+// A warning that the drive holds files besides earlier test files, naming how many and what a
+// run of the kind does to them; empty when it holds none.
+std::string otherFilesWarning(std::string_view driveName, const FileCount& count, RunKind kind);
+
+// Why a run of the kind is refused on a drive the system needs, as reason gives it.
+std::string systemDriveRefusal(std::string_view driveName, const std::string& reason, RunKind kind);

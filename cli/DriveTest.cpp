@@ -2,31 +2,38 @@
 
 #include "FailureText.h"
 #include "IoException.h"
-#include "TestRunner.h"
+#include "SystemErrors.h"
 
 #include <exception>
 #include <utility>
 
 DriveTest::DriveTest(DriveTestSetup setup)
-    : setup_(std::move(setup)), window_(setup_.window), recorder_(setup_.clock) {}
+    : setup_(std::move(setup)), window_(setup_.window), recorder_(setup_.clock, setup_.message),
+      run_(makeRun(setup_.request, {window_, *setup_.files, setup_.timeText, &recorder_})) {
+    result_.run.kind = kind();
+}
+
+void DriveTest::refuse(Verdict verdict) {
+    refusal_ = std::move(verdict);
+    result_.started = result_.ended = std::chrono::system_clock::now();
+}
 
 void DriveTest::run() {
+    if (!refusal_) {
+        execute();
+    }
+    ended_.store(true, std::memory_order_release);
+}
+
+void DriveTest::execute() {
     FileService& files = *setup_.files;
     const int driveNum = driveNumber(setup_.letter);
     result_.sizeBytes = files.DiskSize(driveNum);
     result_.freeBefore = files.DiskFree(driveNum);
     result_.started = std::chrono::system_clock::now();
     const auto start = setup_.clock();
-
-    TestRunner runner(window_, files, setup_.timeText);
-    runner.settings() = setup_.settings;
-    runner.setProgress(&recorder_);
     try {
-        if (setup_.engine) {
-            setup_.engine(window_, files, setup_.timeText, recorder_);
-        } else {
-            runner.TestButtonClick();
-        }
+        run_->execute();
     } catch (const IoException& error) {
         result_.facts.abandoned = true;
         result_.failureCode = error.code();
@@ -35,9 +42,13 @@ void DriveTest::run() {
         result_.facts.abandoned = true;
         result_.failure = errorMessageText(error.what());
     }
-
+    result_.run = run_->result();
     result_.ended = std::chrono::system_clock::now();
     result_.freeAfter = files.DiskFree(driveNum);
+    gatherFacts(start);
+}
+
+void DriveTest::gatherFacts(RunRecorder::Clock::time_point start) {
     RunFacts& facts = result_.facts;
     const RunFigures& figures = recorder_.figures();
     facts.logLost = window_.logLost();
@@ -46,29 +57,77 @@ void DriveTest::run() {
     // gone as well.
     facts.driveGone = figures.driveGone || (result_.freeBefore >= 0 && result_.freeAfter < 0);
     facts.bytesFree = figures.bytesExpected >= 0 ? figures.bytesExpected : result_.freeBefore;
+    facts.earlierTestFiles = setup_.earlierTestFiles;
     facts.bytesTested = figures.bytesTested;
     facts.bytesVerified = figures.bytesVerified;
+    facts.errors = figures.errorCount;
     facts.errorLines = recorder_.errorLines();
+    facts.ioErrorLines = figures.ioErrorLines;
     facts.seconds = std::chrono::duration<double>(setup_.clock() - start).count();
     facts.writeSeconds = recorder_.writeSeconds();
     facts.readSeconds = recorder_.readSeconds();
-    ended_.store(true, std::memory_order_release);
 }
 
-std::vector<std::string> resultLines(const DriveResult& result, std::string_view driveName,
+QuickOutcome DriveTest::quickOutcome() const {
+    QuickOutcome outcome;
+    outcome.findings = result_.run.quick;
+    outcome.failure =
+        result_.failure.empty()
+            ? quickFailure(outcome.findings,
+                           [](int code) { return systemErrorText(errnoOfResultCode(code)); })
+            : result_.failure;
+    outcome.stopSignal = result_.facts.stopSignal;
+    outcome.seconds = result_.facts.seconds;
+    return outcome;
+}
+
+Verdict DriveTest::verdict() const {
+    if (refusal_) {
+        return *refusal_;
+    }
+    return kind() == RunKind::Quick ? quickVerdict(quickOutcome()) : verdictFor(result_.facts);
+}
+
+namespace {
+
+// Why the run ended before its verdict, or what it left on the drive; empty when neither.
+std::string failureLine(const DriveResult& result, const std::string& name,
+                        const std::function<int(int code)>& systemErrorOf) {
+    if (!result.failure.empty()) {
+        return name + ": " + result.failure;
+    }
+    if (result.facts.abandoned) {
+        return failureMessage(name, result.failureCode, systemErrorOf(result.failureCode));
+    }
+    if (result.facts.logLost) {
+        return name + ": the log could not be written in full";
+    }
+    if (result.facts.driveGone && result.run.kind != RunKind::Quick) {
+        return "drive " + name + " went away";
+    }
+    const QuickFindings& quick = result.run.quick;
+    if (quick.removeCode != 0) {
+        std::string names;
+        for (const std::string& path : quick.leftBehind) {
+            names += " " + path;
+        }
+        return name + ": its test files could not all be removed (" +
+               systemErrorText(systemErrorOf(quick.removeCode)) +
+               "); remove them yourself:" + names;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> resultLines(const DriveResult& result, const Verdict& verdict,
+                                     std::string_view driveName,
                                      const std::function<int(int code)>& systemErrorOf) {
     const std::string name(driveName);
     std::vector<std::string> lines;
-    if (!result.failure.empty()) {
-        lines.push_back("orvalin-cli: " + name + ": " + result.failure);
-    } else if (result.facts.abandoned) {
-        lines.push_back("orvalin-cli: " + failureMessage(name, result.failureCode,
-                                                         systemErrorOf(result.failureCode)));
-    } else if (result.facts.logLost) {
-        lines.push_back("orvalin-cli: " + name + ": the log could not be written in full");
-    } else if (result.facts.driveGone) {
-        lines.push_back("orvalin-cli: drive " + name + " went away");
+    if (const std::string line = failureLine(result, name, systemErrorOf); !line.empty()) {
+        lines.push_back("orvalin-cli: " + line);
     }
-    lines.push_back(verdictLine(verdictFor(result.facts), name));
+    lines.push_back(verdictLine(verdict, name));
     return lines;
 }

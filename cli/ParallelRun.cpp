@@ -1,7 +1,6 @@
 #include "ParallelRun.h"
 
 #include "ProgressLine.h"
-#include "RecentSpeed.h"
 #include "StopSignals.h"
 
 #include <condition_variable>
@@ -15,13 +14,17 @@ constexpr auto RedrawInterval = std::chrono::milliseconds(200);
 class Progress {
 public:
     Progress(const std::vector<std::unique_ptr<DriveTest>>& tests, ProgressBoard* board)
-        : tests_(tests), board_(board), speeds_(tests.size()) {}
+        : tests_(tests), board_(board) {
+        for (const std::unique_ptr<DriveTest>& test : tests) {
+            lines_.emplace_back(test->setup().name, test->kind());
+        }
+    }
 
     void draw() {
         if (board_ == nullptr) {
             return;
         }
-        const auto now = RecentSpeed::Clock::now();
+        const auto now = ProgressLine::Clock::now();
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < tests_.size(); ++i) {
             const DriveTest& test = *tests_[i];
@@ -30,9 +33,7 @@ public:
                                 " ended: " + std::string(verdictWord(test.verdict().kind)));
                 continue;
             }
-            const LiveFigures live = test.live();
-            speeds_[i].add(now, live.figures.bytesTested + live.figures.bytesVerified);
-            lines.push_back(progressLine(test.setup().name, live, speeds_[i].bytesPerSecond()));
+            lines.push_back(lines_[i].text(test.live(), now));
         }
         board_->draw(lines);
     }
@@ -40,7 +41,7 @@ public:
 private:
     const std::vector<std::unique_ptr<DriveTest>>& tests_;
     ProgressBoard* board_;
-    std::vector<RecentSpeed> speeds_;
+    std::vector<ProgressLine> lines_;
 };
 
 } // namespace

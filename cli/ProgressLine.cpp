@@ -19,7 +19,41 @@ std::string percentText(const RunFigures& figures) {
     return std::to_string(percent) + "%";
 }
 
+std::string quickPhaseText(QuickPhase phase) {
+    switch (phase) {
+    case QuickPhase::Writing:
+        return "writing samples";
+    case QuickPhase::Pushing:
+        return "pushing the drive's cache out";
+    case QuickPhase::Reading:
+        return "reading samples";
+    case QuickPhase::Narrowing:
+        break;
+    }
+    return "narrowing the boundary";
+}
+
 } // namespace
+
+std::string ProgressLine::text(const LiveFigures& live, Clock::time_point now) {
+    if (kind_ != RunKind::Quick) {
+        speed_.add(now, live.figures.bytesTested + live.figures.bytesVerified);
+        return progressLine(name_, live, speed_.bytesPerSecond());
+    }
+    const QuickPhase phase = live.figures.quickPhase;
+    if (phase != quickPhase_) {
+        quickPhase_ = phase;
+        quickPhaseStart_ = now;
+    }
+    // Each step goes at its own pace; its time left is told once it has gone on for a while.
+    const double done = live.figures.quickDone;
+    const double spent = std::chrono::duration<double>(now - quickPhaseStart_).count();
+    std::optional<double> left;
+    if (done > 0.02 && spent > 1) {
+        left = spent / done * (1 - done);
+    }
+    return quickProgressLine(name_, phase, done, left);
+}
 
 std::optional<double> secondsLeft(const LiveFigures& live) {
     const RunFigures& figures = live.figures;
@@ -51,5 +85,14 @@ std::string progressLine(std::string_view driveName, const LiveFigures& live,
     line += " | " + speedText(recentSpeed);
     line += " | " + (left ? durationText(*left) : std::string("--")) + " left";
     line += " | " + std::to_string(live.errorLines) + " errors";
+    return line;
+}
+
+std::string quickProgressLine(std::string_view driveName, QuickPhase phase, double fraction,
+                              std::optional<double> secondsLeft) {
+    std::string line(driveName);
+    line += " quick: " + quickPhaseText(phase) + " " +
+            std::to_string(static_cast<int>(fraction * 100)) + "%";
+    line += " | " + (secondsLeft ? durationText(*secondsLeft) : std::string("--")) + " left";
     return line;
 }

@@ -1,9 +1,11 @@
 #include "QuickTexts.h"
 
 #include "IntToStrWithCommas.h"
+#include "ResultCodes.h"
 #include "RunTexts.h"
 #include "SizeText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -14,28 +16,14 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-std::string phaseText(QuickPhase phase) {
-    switch (phase) {
-    case QuickPhase::Writing:
-        return "writing samples";
-    case QuickPhase::Pushing:
-        return "pushing the drive's cache out";
-    case QuickPhase::Reading:
-        return "reading samples";
-    case QuickPhase::Narrowing:
-        break;
-    }
-    return "narrowing the boundary";
+std::string orderText(const QuickFindings& findings) {
+    return findings.deviceOffsets ? "by device offset"
+                                  : "in allocation order, since the device's addresses cannot "
+                                    "be known here";
 }
 
-std::string orderText(const QuickOutcome& outcome) {
-    return outcome.deviceOffsets ? "by device offset"
-                                 : "in allocation order, since the device's addresses cannot "
-                                   "be known here";
-}
-
-std::string claimedText(const QuickOutcome& outcome) {
-    return " of the " + sizeText(outcome.claimedBytes) + " claimed (" + orderText(outcome) + ")";
+std::string claimedText(const QuickFindings& findings) {
+    return " of the " + sizeText(findings.claimedBytes) + " claimed (" + orderText(findings) + ")";
 }
 
 std::string lostText(const QuickResult& result) {
@@ -46,39 +34,60 @@ std::string lostText(const QuickResult& result) {
            " samples lost (" + formatted("%.1f", share) + "%)";
 }
 
-std::string capacityText(const QuickOutcome& outcome) {
-    const CapacityBounds bounds = capacityBounds(outcome);
+std::string capacityText(const QuickFindings& findings) {
+    const CapacityBounds bounds = capacityBounds(findings);
     if (!bounds.high) {
-        return "usable capacity at least " + sizeText(bounds.low) + claimedText(outcome);
+        return "usable capacity at least " + sizeText(bounds.low) + claimedText(findings);
     }
     const std::int64_t middle = bounds.low + (*bounds.high - bounds.low) / 2;
     return "usable capacity " + sizeText(middle) + " \u00b1 " + sizeText(*bounds.high - middle) +
            " (" + sizeText(bounds.low) + " to " + sizeText(*bounds.high) + ")" +
-           claimedText(outcome);
+           claimedText(findings);
+}
+
+// A sample the device failed to write or give back is a finding, not a check that could not run.
+bool deviceFailed(const QuickFindings& findings) {
+    return findings.reserveCode == 0 && findings.result.code == ResultCode::DeviceIoError;
 }
 
 } // namespace
 
-CapacityBounds capacityBounds(const QuickOutcome& outcome) {
-    CapacityBounds bounds{outcome.result.usableLow, outcome.result.usableHigh};
+std::string quickFailure(const QuickFindings& findings,
+                         const std::function<std::string(int code)>& errorText) {
+    if (findings.reserveCode == ResultCode::NotReady) {
+        return "its free space cannot be read";
+    }
+    if (findings.reserveCode != 0) {
+        return "its free space could not be reserved (" + errorText(findings.reserveCode) + ")";
+    }
+    if (findings.result.code != 0) {
+        return "the check ended early (" + errorText(findings.result.code) + ")";
+    }
+    return {};
+}
+
+CapacityBounds capacityBounds(const QuickFindings& findings) {
+    const QuickResult& result = findings.result;
+    CapacityBounds bounds{result.usableLow, result.usableHigh};
     if (bounds.high) {
-        *bounds.high = std::min(*bounds.high + outcome.slack, outcome.claimedBytes);
-        if (outcome.result.aliasDistance) {
-            *bounds.high = std::min(*bounds.high, *outcome.result.aliasDistance);
+        *bounds.high = std::min(*bounds.high + findings.slack, findings.claimedBytes);
+        if (result.aliasDistance) {
+            *bounds.high = std::min(*bounds.high, *result.aliasDistance);
         }
     }
     return bounds;
 }
 
-Verdict quickVerdict(const QuickOutcome& outcome, bool deviceFailed) {
-    const QuickResult& result = outcome.result;
+Verdict quickVerdict(const QuickOutcome& outcome) {
+    const QuickFindings& findings = outcome.findings;
+    const QuickResult& result = findings.result;
     const std::string time = "; " + durationText(outcome.seconds);
     if (outcome.stopSignal != 0) {
         return {VerdictKind::Stopped, 128 + outcome.stopSignal,
                 "stopped before its verdict" + time};
     }
-    if (result.code != 0 || result.stopped) {
-        if (deviceFailed) {
+    if (!outcome.failure.empty() || result.stopped) {
+        if (deviceFailed(findings)) {
             return {VerdictKind::Fail, ExitCode::ErrorsFound, outcome.failure + time};
         }
         return {VerdictKind::NotTested, ExitCode::CouldNotTest, outcome.failure + time};
@@ -86,17 +95,8 @@ Verdict quickVerdict(const QuickOutcome& outcome, bool deviceFailed) {
     if (result.lost == 0) {
         return {VerdictKind::Pass, ExitCode::NoErrors,
                 "all " + IntToStrWithCommas(result.samples) + " samples held, spread over " +
-                    sizeText(outcome.spanBytes) + "; " + capacityText(outcome) + time};
+                    sizeText(findings.spanBytes) + "; " + capacityText(findings) + time};
     }
     return {VerdictKind::Fail, ExitCode::ErrorsFound,
-            lostText(result) + "; " + capacityText(outcome) + time};
-}
-
-std::string quickProgressLine(std::string_view driveName, QuickPhase phase, double fraction,
-                              std::optional<double> secondsLeft) {
-    std::string line(driveName);
-    line += " quick: " + phaseText(phase) + " " + std::to_string(static_cast<int>(fraction * 100)) +
-            "%";
-    line += " | " + (secondsLeft ? durationText(*secondsLeft) : std::string("--")) + " left";
-    return line;
+            lostText(result) + "; " + capacityText(findings) + time};
 }

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "QuickTexts.h"
 #include "RunTexts.h"
 
 #include <ctime>
@@ -31,18 +32,70 @@ json driveJson(const DriveDescription& drive, const DriveResult& result) {
             {"serial", optionalText(drive.identity.serial)}};
 }
 
-json fileJson(const FileRecord& file) {
+json failureJson(const FailedBlocks& failed, const std::vector<FileRecord>& files) {
+    json entry = {{"block", failed.block},
+                  {"blocks", failed.blocks},
+                  {"code", failed.code},
+                  {"phase", phaseName(failed.phase)}};
+    if (!failed.fault.empty()) {
+        entry["fault"] = failed.fault;
+    }
+    if (failed.holdsFileNumber >= 1) {
+        const auto holder = static_cast<std::size_t>(failed.holdsFileNumber);
+        entry["holds"] = {
+            {"path", holder <= files.size() ? json(files[holder - 1].path) : json(nullptr)},
+            {"block", failed.holdsBlock}};
+    }
+    return entry;
+}
+
+json fileJson(const FileRecord& file, const std::vector<FileRecord>& files) {
     json failures = json::array();
     for (const FailedBlocks& failed : file.failures) {
-        failures.push_back({{"block", failed.block},
-                            {"blocks", failed.blocks},
-                            {"code", failed.code},
-                            {"phase", phaseName(failed.phase)}});
+        failures.push_back(failureJson(failed, files));
     }
     return {{"path", file.path},
             {"bytesTested", file.bytes},
             {"failures", std::move(failures)},
             {"failuresNotListed", file.failuresNotListed}};
+}
+
+// What the capacity test's summary says after its counts.
+json capacityJson(const CapacityFigures& capacity) {
+    if (!capacity.readBackDone) {
+        return {{"bytesGood", nullptr}, {"bytesLost", nullptr}, {"realCapacityBytes", nullptr}};
+    }
+    const bool measured = capacity.overwrittenFound && capacity.usedBefore >= 0;
+    return {{"bytesGood", capacity.goodBytes},
+            {"bytesLost", capacity.lostBytes},
+            {"realCapacityBytes",
+             measured ? json(capacity.goodBytes + capacity.usedBefore) : json(nullptr)}};
+}
+
+json quickJson(const QuickFindings& findings) {
+    const QuickResult& result = findings.result;
+    const CapacityBounds bounds = capacityBounds(findings);
+    return {{"samples", result.samples},
+            {"samplesLost", result.lost},
+            {"claimedBytes", findings.claimedBytes},
+            {"usableBytesAtLeast", bounds.low},
+            {"usableBytesAtMost", bounds.high ? json(*bounds.high) : json(nullptr)},
+            {"positions", findings.deviceOffsets ? "device offset" : "allocation order"},
+            {"reservedBytes", findings.spanBytes},
+            {"bytesWritten", result.bytesWritten},
+            {"rounds", result.rounds}};
+}
+
+std::string_view modeName(RunKind kind) {
+    switch (kind) {
+    case RunKind::Capacity:
+        return "capacity";
+    case RunKind::Quick:
+        return "quick";
+    case RunKind::Plain:
+        break;
+    }
+    return "full";
 }
 
 json zonesJson(const std::vector<ZoneFigures>& zones) {
@@ -69,33 +122,51 @@ std::string utcTimeText(std::chrono::system_clock::time_point time) {
     return text;
 }
 
+namespace {
+
+// The files, totals, speeds and zones of a run that fills the drive.
+void addFillFigures(json& entry, const DriveTest& test) {
+    const RunFacts& facts = test.result().facts;
+    const RunRecorder& recorder = test.recorder();
+    json files = json::array();
+    for (const FileRecord& file : recorder.files()) {
+        files.push_back(fileJson(file, recorder.files()));
+    }
+    entry["files"] = std::move(files);
+    entry["totals"] = {{"bytesTested", facts.bytesTested},
+                       {"bytesVerified", facts.bytesVerified},
+                       {"errors", facts.errors},
+                       {"errorLines", facts.errorLines},
+                       {"ioErrorLines", facts.ioErrorLines}};
+    entry["writeBytesPerSecond"] = optionalRate(facts.bytesTested, facts.writeSeconds);
+    entry["readBytesPerSecond"] = optionalRate(facts.bytesVerified, facts.readSeconds);
+    entry["zones"] = zonesJson(recorder.zones());
+}
+
+} // namespace
+
 json driveReport(const DriveDescription& drive, const DriveTest& test) {
     const DriveResult& result = test.result();
     const RunFacts& facts = result.facts;
-    const RunRecorder& recorder = test.recorder();
     const Verdict verdict = test.verdict();
-    json files = json::array();
-    for (const FileRecord& file : recorder.files()) {
-        files.push_back(fileJson(file));
+    json entry = {{"drive", driveJson(drive, result)},
+                  {"mode", modeName(test.kind())},
+                  {"verdict", verdictWord(verdict.kind)},
+                  {"exitStatus", verdict.exitCode},
+                  {"verdictLine", verdictLine(verdict, test.setup().name)},
+                  {"driveWentAway", facts.driveGone},
+                  {"started", utcTimeText(result.started)},
+                  {"ended", utcTimeText(result.ended)},
+                  {"seconds", facts.seconds}};
+    if (test.kind() == RunKind::Quick) {
+        entry["quick"] = test.refused() ? json(nullptr) : quickJson(result.run.quick);
+        return entry;
     }
-    return {{"drive", driveJson(drive, result)},
-            {"files", std::move(files)},
-            {"totals",
-             {{"bytesTested", facts.bytesTested},
-              {"bytesVerified", facts.bytesVerified},
-              {"errors", recorder.figures().errorCount},
-              {"errorLines", facts.errorLines},
-              {"ioErrorLines", recorder.figures().ioErrorLines}}},
-            {"verdict", verdictWord(verdict.kind)},
-            {"exitStatus", verdict.exitCode},
-            {"verdictLine", verdictLine(verdict, test.setup().name)},
-            {"driveWentAway", facts.driveGone},
-            {"started", utcTimeText(result.started)},
-            {"ended", utcTimeText(result.ended)},
-            {"seconds", facts.seconds},
-            {"writeBytesPerSecond", optionalRate(facts.bytesTested, facts.writeSeconds)},
-            {"readBytesPerSecond", optionalRate(facts.bytesVerified, facts.readSeconds)},
-            {"zones", zonesJson(recorder.zones())}};
+    addFillFigures(entry, test);
+    if (test.kind() == RunKind::Capacity) {
+        entry["capacity"] = capacityJson(result.run.capacity);
+    }
+    return entry;
 }
 
 json runReport(std::string_view version, std::vector<json> drives) {

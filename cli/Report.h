@@ -18,8 +18,10 @@ struct DriveDescription {
     DeviceIdentity identity;
 };
 
-// One drive's part of the report: the drive, each test file with its failed blocks, totals,
-// verdict, times, speeds and the speeds of each 64 MiB zone. The README lists the fields.
+// One drive's part of the report: the drive, the mode, the verdict and times; for a run that
+// fills the drive each test file with its failed blocks, totals, speeds and the speeds of each
+// 64 MiB zone, and the capacity test's findings; for the quick check its samples and the
+// capacity found. The README lists the fields.
 nlohmann::json driveReport(const DriveDescription& drive, const DriveTest& test);
 
 // The whole report: the program's version and the drives in the order given.

@@ -16,12 +16,17 @@ bool isReading(RunPhase phase) {
 
 } // namespace
 
-RunRecorder::RunRecorder(std::function<Clock::time_point()> clock) : clock_(std::move(clock)) {}
+RunRecorder::RunRecorder(std::function<Clock::time_point()> clock,
+                         std::function<void(std::string_view)> onNote)
+    : clock_(std::move(clock)), onNote_(std::move(onNote)) {}
 
 void RunRecorder::progressed(const RunFigures& figures) {
+    // The quick check moves no blocks; its steps are news of their own.
+    const bool quickMoved =
+        figures.quickPhase != figures_.quickPhase || figures.quickDone != figures_.quickDone;
     figures_ = figures;
     const std::int64_t position = fileBase_ + figures.block * 512;
-    const bool due = !started_ || figures.phase != lastPhase_ ||
+    const bool due = !started_ || figures.phase != lastPhase_ || quickMoved ||
                      position - lastPosition_ >= SampleBytes ||
                      lastPosition_ - position >= SampleBytes;
     if (due) {
@@ -90,16 +95,20 @@ void RunRecorder::blocksFailed(const BlockFailure& failure) {
     const auto number = static_cast<std::size_t>(failure.fileNumber);
     FileRecord& file = number >= 1 && number <= files_.size() ? files_[number - 1] : files_.back();
     const RunPhase phase = figures_.phase;
-    if (!file.failures.empty()) {
+    // The plain run names its failures block by block; a finding of the capacity test is one
+    // log line already, and stays one entry.
+    if (!file.failures.empty() && failure.fault.empty()) {
         FailedBlocks& last = file.failures.back();
-        if (last.code == failure.code && last.phase == phase &&
+        if (last.fault.empty() && last.code == failure.code && last.phase == phase &&
             failure.block == last.block + last.blocks) {
             last.blocks += failure.blocks;
             return;
         }
     }
     if (file.failures.size() < MaxListedFailures) {
-        file.failures.push_back({failure.block, failure.blocks, failure.code, phase});
+        file.failures.push_back({failure.block, failure.blocks, failure.code, phase,
+                                 std::string(failure.fault), failure.holdsFileNumber,
+                                 failure.holdsBlock});
     } else {
         ++file.failuresNotListed;
     }

@@ -15,6 +15,10 @@ struct FailedBlocks {
     std::int64_t blocks = 1;
     int code = 0;
     RunPhase phase = RunPhase::Writing;
+    std::string fault; // the capacity test's finding; empty in the plain run
+    // Overwritten blocks: the file (1 for the run's first) and first block whose data they hold.
+    int holdsFileNumber = 0;
+    std::int64_t holdsBlock = 0;
 };
 
 struct FileRecord {
@@ -48,12 +52,16 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::int64_t ZoneBytes = 64 * 1024 * 1024;
 
-    explicit RunRecorder(std::function<Clock::time_point()> clock = Clock::now);
+    // The run's notes go to onNote as they come.
+    explicit RunRecorder(
+        std::function<Clock::time_point()> clock = Clock::now,
+        std::function<void(std::string_view text)> onNote = [](std::string_view) {});
 
     void progressed(const RunFigures& figures) override;
     void fileStarted(std::string_view path) override;
     void fileEnded(std::int64_t bytes) override;
     void blocksFailed(const BlockFailure& failure) override;
+    void noted(std::string_view text) override { onNote_(text); }
 
     LiveFigures live() const;
 
@@ -70,6 +78,7 @@ private:
     void publish();
 
     std::function<Clock::time_point()> clock_;
+    std::function<void(std::string_view)> onNote_;
     RunFigures figures_;
     std::vector<FileRecord> files_;
     std::vector<ZoneFigures> zones_;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double MB = 1024.0 * 1024.0;
+constexpr double MB = 1e6;
 
 std::string twoDigits(std::int64_t value) {
     return (value < 10 ? "0" : "") + std::to_string(value);

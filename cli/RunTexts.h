@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-// Figures as the command line shows them; independent of the locale. MB is 1,048,576 bytes,
-// as in the window's position.
+// Figures as the command line shows them; independent of the locale. MB is 1,000,000 bytes, as
+// drives are sold and as sizeText counts.
 
 // "45.3 MB/s"; "-- MB/s" when the speed is not known.
 std::string speedText(std::optional<double> bytesPerSecond);

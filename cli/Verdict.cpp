@@ -25,7 +25,12 @@ std::string figuresText(const RunFacts& facts) {
     } else {
         text += ", " + IntToStrWithCommas(facts.bytesVerified) + " verified from the medium";
     }
-    text += ", " + std::to_string(facts.errorLines) + " errors";
+    // The summary's count, so that the log and the verdict say the same.
+    text += ", " + std::to_string(facts.errors) + " errors";
+    if (facts.ioErrorLines > 0) {
+        text += ", " + IntToStrWithCommas(facts.ioErrorLines) + " I/O error" +
+                (facts.ioErrorLines == 1 ? " line" : " lines");
+    }
     text += ", " + durationText(facts.seconds);
     text += ", write " + speedText(rate(facts.bytesTested, facts.writeSeconds));
     text += ", read " + speedText(rate(facts.bytesVerified, facts.readSeconds));
@@ -45,8 +50,15 @@ std::string nothingTestedReason(const RunFacts& facts) {
     if (facts.bytesFree < 0) {
         return "the drive's free space could not be read";
     }
-    return "nothing could be tested: " + IntToStrWithCommas(facts.bytesFree) +
-           " bytes free; empty the drive first";
+    const std::string free =
+        "nothing could be tested: " + IntToStrWithCommas(facts.bytesFree) + " bytes free; ";
+    if (facts.earlierTestFiles > 0) {
+        const bool one = facts.earlierTestFiles == 1;
+        return free + "the drive holds " + IntToStrWithCommas(facts.earlierTestFiles) +
+               (one ? " test file" : " test files") +
+               " of earlier runs (.XXX in its root folder), which can be removed";
+    }
+    return free + "empty the drive first";
 }
 
 Verdict notTested(const std::string& reason, const RunFacts& facts) {
@@ -79,7 +91,7 @@ Verdict verdictFor(const RunFacts& facts) {
     if (facts.driveGone) {
         return notTested("the drive went away", facts);
     }
-    if (facts.errorLines > 0) {
+    if (facts.errors > 0 || facts.errorLines > 0) {
         return {VerdictKind::Fail, ExitCode::ErrorsFound, figuresText(facts)};
     }
     if (facts.bytesTested == 0) {

@@ -3,6 +3,8 @@
 #include "DrivePresence.h"
 #include "ErrnoMap.h"
 #include "PosixTestFile.h"
+#include "QuickReservation.h"
+#include "ReservedFiles.h"
 #include "ResultCodes.h"
 
 #include <cerrno>
@@ -36,7 +38,19 @@ bool onDevice(int fd, std::uint64_t deviceId) {
     return ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == deviceId;
 }
 
-enum class VolumeQuery { Free, Size };
+enum class VolumeQuery { Free, Writable, Size };
+
+std::uint64_t blocksOf(const struct statvfs& info, VolumeQuery query) {
+    switch (query) {
+    case VolumeQuery::Free:
+        return info.f_bavail;
+    case VolumeQuery::Writable:
+        return ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+    case VolumeQuery::Size:
+        break;
+    }
+    return info.f_blocks;
+}
 
 // The query runs on the opened mount root, so the file system checked is the one measured.
 std::int64_t queryVolume(const Drive* drive, VolumeQuery query) {
@@ -49,9 +63,41 @@ std::int64_t queryVolume(const Drive* drive, VolumeQuery query) {
         ::fstatvfs(root.fd(), &info) != 0) {
         return -1;
     }
-    const auto blocks = query == VolumeQuery::Free ? info.f_bavail : info.f_blocks;
-    return static_cast<std::int64_t>(blocks * info.f_frsize);
+    return static_cast<std::int64_t>(blocksOf(info, query) * info.f_frsize);
 }
+
+// The files holding the reserved space and the sample space over them. The space is given up
+// before the files are removed, as it works on their descriptors.
+class PosixSampleReservation : public SampleReservation {
+public:
+    PosixSampleReservation(const Drive& drive, const std::function<std::string(int)>& leafName)
+        : root_(drive.mountPath.ends_with('/') ? drive.mountPath : drive.mountPath + "/"),
+          files_(drive.mountPath, drive.deviceId, leafName) {}
+    ~PosixSampleReservation() override { space_.reset(); }
+    PosixSampleReservation(const PosixSampleReservation&) = delete;
+    PosixSampleReservation& operator=(const PosixSampleReservation&) = delete;
+
+    int reserve(ReserveWay way, const VolumeBytes& volume, int samples) {
+        return reserveSampleSpace(way, files_, volume, samples, space_);
+    }
+    SampleSpace& space() override { return *space_; }
+    int removeAll() override {
+        space_.reset();
+        return files_.removeAll();
+    }
+    std::vector<std::string> names() const override {
+        std::vector<std::string> paths;
+        for (const std::string& name : files_.names()) {
+            paths.push_back(root_ + name);
+        }
+        return paths;
+    }
+
+private:
+    std::string root_;
+    ReservedFiles files_;
+    std::unique_ptr<SampleSpace> space_;
+};
 
 } // namespace
 
@@ -64,6 +110,10 @@ const Drive* PosixFileService::driveOfNumber(int driveNum) const {
 
 std::int64_t PosixFileService::DiskFree(int driveNum) {
     return queryVolume(driveOfNumber(driveNum), VolumeQuery::Free);
+}
+
+std::int64_t PosixFileService::writableBytes(int driveNum) {
+    return queryVolume(driveOfNumber(driveNum), VolumeQuery::Writable);
 }
 
 std::int64_t PosixFileService::DiskSize(int driveNum) {
@@ -109,6 +159,28 @@ CreateResult PosixFileService::create(char driveLetter, const std::string& path)
 bool PosixFileService::driveWritable(char driveLetter) {
     const Drive* drive = table_.find(driveLetter);
     return drive != nullptr && driveTakesWrites(*drive);
+}
+
+ReserveResult PosixFileService::reserveSamples(char driveLetter,
+                                               const std::function<std::string(int)>& leafName,
+                                               int samples) {
+    const Drive* drive = table_.find(driveLetter);
+    if (drive == nullptr) {
+        return {ResultCode::NotReady, 0, nullptr};
+    }
+    const ReserveChoice way = reserveWayFor(drive->fileSystem, kernelRelease());
+    if (!way.way) {
+        return {ResultCode::AccessDenied, 0, nullptr};
+    }
+    const std::optional<VolumeBytes> volume = volumeBytesOf(drive->mountPath, drive->source);
+    if (!volume) {
+        return {ResultCode::NotReady, 0, nullptr};
+    }
+    auto reservation = std::make_unique<PosixSampleReservation>(*drive, leafName);
+    if (const int code = reservation->reserve(*way.way, *volume, samples); code != 0) {
+        return {code, volume->claimed, nullptr};
+    }
+    return {ResultCode::Success, volume->claimed, std::move(reservation)};
 }
 
 std::string PosixFileService::cachedDeviceOf(const Drive& drive) {

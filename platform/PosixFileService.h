@@ -11,10 +11,17 @@ public:
     explicit PosixFileService(DriveTable table) : table_(std::move(table)) {}
 
     std::int64_t DiskFree(int driveNum) override;
+    // As root, the blocks the file system keeps for root too, since root may write them.
+    std::int64_t writableBytes(int driveNum) override;
     std::int64_t DiskSize(int driveNum) override;
     std::string rootPath(char driveLetter) override;
     CreateResult create(char driveLetter, const std::string& path) override;
     bool driveWritable(char driveLetter) override;
+    // Reserves with fallocate where the file system has it without writing (QuickReservation.h);
+    // the reservation's names are full paths.
+    ReserveResult reserveSamples(char driveLetter,
+                                 const std::function<std::string(int attempt)>& leafName,
+                                 int samples) override;
 
     const DriveTable& table() const { return table_; }
     // The block device whose cache a FUSE volume's daemon reads through, or empty.

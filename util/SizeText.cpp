@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr double MB = 1024.0 * 1024.0;
-constexpr double GB = MB * 1024.0;
+constexpr std::int64_t MB = 1000 * 1000;
+constexpr std::int64_t GB = 1000 * MB;
 
 std::string formatted(const char* format, double value) {
     char text[64];
@@ -18,9 +18,9 @@ std::string formatted(const char* format, double value) {
 } // namespace
 
 std::string sizeText(std::int64_t bytes) {
-    if (bytes < 1024 * 1024) {
+    if (bytes < MB) {
         return IntToStrWithCommas(bytes) + " bytes";
     }
     const auto value = static_cast<double>(bytes);
-    return value < GB ? formatted("%.1f MB", value / MB) : formatted("%.2f GB", value / GB);
+    return bytes < GB ? formatted("%.1f MB", value / MB) : formatted("%.2f GB", value / GB);
 }

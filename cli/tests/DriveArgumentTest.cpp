@@ -38,18 +38,19 @@ TEST_P(ChooseDrive, NamesADriveOrTellsWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChooseDrive,
-    testing::Values(
-        DriveCase{"Letter", "E", 'E', ""}, DriveCase{"LowerCaseLetter", "e", 'E', ""},
-        DriveCase{"LetterAndColon", "E:", 'E', ""}, DriveCase{"LowerCaseWithColon", "e:", 'E', ""},
-        DriveCase{"RootLetter", "C", 'C', ""}, DriveCase{"MountPath", "/media/stick", 'E', ""},
-        DriveCase{"MountPathWithTrailingSlashes", "/media/stick//", 'E', ""},
-        DriveCase{"Root", "/", 'C', ""},
-        DriveCase{"UnknownLetter", "Q:", '\0', "no drive Q: on this system"},
-        DriveCase{"FolderBelowAMountPath", "/media/stick/photos", '\0',
-                  "'/media/stick/photos' is not the root folder of a drive"},
-        DriveCase{"LongerThanALetter", "EF", '\0', "'EF' is not the root folder of a drive"},
-        DriveCase{"LetterWithBackslash", "E:\\", '\0', "'E:\\' is not the root folder of a drive"},
-        DriveCase{"NotALetter", "5:", '\0', "'5:' is not the root folder of a drive"}),
+    testing::Values(DriveCase{"Letter", "E", 'E', ""}, DriveCase{"LowerCaseLetter", "e", 'E', ""},
+                    DriveCase{"LetterAndColon", "E:", 'E', ""},
+                    DriveCase{"LowerCaseWithColon", "e:", 'E', ""},
+                    DriveCase{"RootLetter", "C", 'C', ""},
+                    DriveCase{"MountPath", "/media/stick", 'E', ""},
+                    DriveCase{"MountPathWithTrailingSlashes", "/media/stick//", 'E', ""},
+                    DriveCase{"Root", "/", 'C', ""},
+                    DriveCase{"UnknownLetter", "Q:", '\0', "no drive Q: on this system"},
+                    DriveCase{"PathThatDoesNotExist", "/media/stick/no such folder", '\0',
+                              "'/media/stick/no such folder' does not exist"},
+                    DriveCase{"LongerThanALetter", "EF", '\0', "'EF' does not exist"},
+                    DriveCase{"LetterWithBackslash", "E:\\", '\0', "'E:\\' does not exist"},
+                    DriveCase{"NotALetter", "5:", '\0', "'5:' does not exist"}),
     [](const testing::TestParamInfo<DriveCase>& param) { return param.param.name; });
 
 class ChooseDriveOnDisk : public testing::Test {
@@ -79,7 +80,19 @@ TEST_F(ChooseDriveOnDisk, PathsThatLeadToTheMountRootNameTheDrive) {
 
 TEST_F(ChooseDriveOnDisk, AFolderInsideTheDriveIsNotItsRoot) {
     fs::create_directory(base / "mount" / "sub");
-    EXPECT_EQ(chooseDrive(drives, (base / "link" / "sub").native()).drive, nullptr);
+    const std::string folder = (base / "link" / "sub").native();
+    const DriveChoice choice = chooseDrive(drives, folder);
+    EXPECT_EQ(choice.drive, nullptr);
+    EXPECT_EQ(choice.error, "'" + folder + "' is not the root folder of a drive");
+}
+
+// A mistyped path is told as such, not as a folder that is no drive's root.
+TEST_F(ChooseDriveOnDisk, APathThatDoesNotExistIsToldSo) {
+    for (const fs::path& path : {base / "mount" / "sub", base / "mnt", base / "link" / "a" / "b"}) {
+        EXPECT_EQ(chooseDrive(drives, path.native()).error,
+                  "'" + path.native() + "' does not exist")
+            << path;
+    }
 }
 
 } // namespace

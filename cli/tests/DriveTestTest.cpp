@@ -105,12 +105,12 @@ TextRun textRun(
                          .pendingSignal = std::move(pendingSignal)};
     driveSetup.timeText = fixedTime;
     driveSetup.clock = steppingClock();
-    setup(*run.device, driveSetup.settings);
+    setup(*run.device, driveSetup.request.settings);
     run.test = std::make_unique<DriveTest>(std::move(driveSetup));
     run.test->run();
     run.exitCode = run.test->verdict().exitCode;
     run.out = contents(out.get());
-    run.errors = resultLines(run.test->result(), Name, errnoOfResultCode);
+    run.errors = resultLines(run.test->result(), run.test->verdict(), Name, errnoOfResultCode);
     if (run.device->files.contains(FirstFile)) {
         run.firstFile = run.device->files.at(FirstFile);
     }
@@ -304,7 +304,7 @@ TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
     test.run();
     EXPECT_TRUE(test.ended());
     EXPECT_EQ(test.verdict().exitCode, ExitCode::CouldNotTest);
-    EXPECT_THAT(resultLines(test.result(), Name, errnoOfResultCode),
+    EXPECT_THAT(resultLines(test.result(), test.verdict(), Name, errnoOfResultCode),
                 ElementsAre("orvalin-cli: E: (/media/E): no time of day.",
                             StartsWith("NOT TESTED E: (/media/E): a test file could not be "
                                        "created or closed; ")));

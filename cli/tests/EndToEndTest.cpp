@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -291,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "MissingFolder",
             [](const std::string& mount) { return std::vector<std::string>{mount + "/missing"}; },
-            "is not the root folder of a drive"}),
+            "/missing' does not exist"}),
     [](const testing::TestParamInfo<BadArguments>& param) { return param.param.name; });
 
 struct SignalCase {
@@ -390,6 +391,72 @@ TEST(EndToEnd, OtherFilesOnTheDriveAreNamedAndLeftAlone) {
                                     " holds 2 files besides test files (1,234 bytes); they stay "
                                     "as they are, and only the free space is tested\nPASS "));
     EXPECT_EQ(contentsOf(mount + "/notes.txt").size(), 234U);
+}
+
+// Free space used up by the files of earlier runs: the verdict says what they are.
+TEST(EndToEnd, ADriveFullOfEarlierTestFilesSaysTheyCanBeRemoved) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 2 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string& mount = volume->mountPath();
+    std::ofstream(mount + "/1-02-03.XXX") << std::string(2 * MiB - 512, 'x');
+    const CliResult run = runCli({mount});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("NOT TESTED "));
+    EXPECT_THAT(run.err, HasSubstr(" bytes free; the drive holds 1 test file of earlier runs (.XXX "
+                                   "in its root folder), which can be removed; "))
+        << run.err;
+}
+
+void mountExt4(std::unique_ptr<ScratchVolume>& volume, std::int64_t bytes) {
+    ScratchVolume::Options options;
+    options.kind = ScratchVolume::Kind::Ext4;
+    options.sizeBytes = bytes;
+    std::string whyNot;
+    volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        GTEST_SKIP() << "no ext4 volume: " << whyNot;
+    }
+}
+
+// The quick check goes through the same session: its messages take the progress line off the
+// terminal first, and its report tells the mode and the samples.
+TEST(EndToEnd, QuickCheckMessagesMakeWayForTheProgressLine) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountExt4(volume, 64 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string& mount = volume->mountPath();
+    const std::string report = "/tmp/orvalin-quick-" + std::to_string(::getpid()) + ".json";
+    CliProcess cli({"--quick", "--report", report, mount}, CliProcess::ErrorOutput::Terminal);
+    const int exitCode = cli.finish(60s);
+    std::ifstream in(report);
+    fs::remove(report);
+    ASSERT_EQ(exitCode, 0) << cli.err();
+    const std::string& terminal = cli.err();
+    ASSERT_THAT(terminal, HasSubstr(" quick: ")) << "no progress line was drawn";
+    for (const std::string text : {"orvalin-cli: ", "PASS "}) {
+        for (std::size_t at = terminal.find(text); at != std::string::npos;
+             at = terminal.find(text, at + 1)) {
+            const std::string before =
+                terminal.substr(at >= 4 ? at - 4 : 0, std::min<std::size_t>(at, 4));
+            EXPECT_TRUE(at == 0 || before.ends_with("\n") || before == "\r\x1b[J")
+                << "a message written after a standing progress line:\n"
+                << terminal;
+        }
+    }
+    EXPECT_THAT(terminal, HasSubstr("): reserved "));
+    EXPECT_THAT(terminal, HasSubstr("): wrote "));
+    EXPECT_EQ(entriesOf(mount), std::vector<std::string>{"lost+found"});
+
+    const nlohmann::json drive = nlohmann::json::parse(in).at("drives").at(0);
+    EXPECT_EQ(drive.at("mode"), "quick");
+    EXPECT_EQ(drive.at("verdict"), "PASS");
+    EXPECT_EQ(drive.at("quick").at("samplesLost"), 0);
+    EXPECT_GE(drive.at("quick").at("samples"), 1000);
 }
 
 TEST(EndToEnd, TheHomeFoldersDriveNeedsForce) {

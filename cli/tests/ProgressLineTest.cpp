@@ -44,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 45 MiB in 45 s: 55 s to write the rest, 100 s to read it all at the same speed.
         LineCase{"WritingBeforeAnyReadBack", figures(RunPhase::Writing, 45 * MiB, 0, 45, 0, 2),
                  1.25 * MiB, "E: (/m) writing 45% | 1.3 MB/s | 2 min 35 s left | 2 errors"},
-        // 50 MiB written in 50 s, 30 MiB read in 10 s: 50 s + 70 / 3 s.
+        // 50 MiB written in 50 s, 30 MiB read in 10 s: 50 s + 70 / 3 s; 3 MiB/s is 3.1 MB/s.
         LineCase{"Verifying", figures(RunPhase::Verifying, 50 * MiB, 30 * MiB, 50, 10), 3.0 * MiB,
-                 "E: (/m) verifying 30% | 3.0 MB/s | 1 min 13 s left | 0 errors"},
+                 "E: (/m) verifying 30% | 3.1 MB/s | 1 min 13 s left | 0 errors"},
         LineCase{"Flushing", figures(RunPhase::Flushing, 50 * MiB, 0, 50, 0), 0.0,
                  "E: (/m) flushing 50% | 0.0 MB/s | 2 min 30 s left | 0 errors"},
         LineCase{"UnknownFreeSpace",
@@ -57,6 +57,32 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  std::nullopt, "E: (/m) writing --% | -- MB/s | -- left | 0 errors"}),
     [](const testing::TestParamInfo<LineCase>& param) { return param.param.name; });
+
+TEST(QuickProgressLineTest, ShowsThePhaseItsPercentAndTheTimeLeft) {
+    EXPECT_EQ(quickProgressLine("E: (/media/ann/STICK)", QuickPhase::Reading, 0.456, 3.5),
+              "E: (/media/ann/STICK) quick: reading samples 45% | 3 s left");
+    EXPECT_EQ(quickProgressLine("E: (/m)", QuickPhase::Pushing, 0, std::nullopt),
+              "E: (/m) quick: pushing the drive's cache out 0% | -- left");
+}
+
+// One line for every kind of run: the quick check's time left is that of its current step.
+TEST(ProgressLineOfARun, TellsEachKindItsOwnWay) {
+    const ProgressLine::Clock::time_point start{};
+    ProgressLine plain("E: (/m)", RunKind::Plain);
+    EXPECT_EQ(plain.text(figures(RunPhase::Writing, 0, 0, 0, 0), start),
+              "E: (/m) writing 0% | -- MB/s | -- left | 0 errors");
+
+    ProgressLine quick("E: (/m)", RunKind::Quick);
+    LiveFigures live;
+    live.figures.quickPhase = QuickPhase::Writing;
+    live.figures.quickDone = 0.9;
+    EXPECT_EQ(quick.text(live, start), "E: (/m) quick: writing samples 90% | -- left");
+    live.figures.quickPhase = QuickPhase::Reading;
+    live.figures.quickDone = 0.1;
+    EXPECT_EQ(quick.text(live, start + 5s), "E: (/m) quick: reading samples 10% | -- left");
+    live.figures.quickDone = 0.25;
+    EXPECT_EQ(quick.text(live, start + 7s), "E: (/m) quick: reading samples 25% | 6 s left");
+}
 
 TEST(RecentSpeed, NeedsHalfASecondAndCountsOnlyTheLastFewSeconds) {
     RecentSpeed speed;

@@ -6,21 +6,28 @@ namespace {
 
 constexpr std::int64_t MiB = 1024 * 1024;
 
+constexpr std::int64_t MB = 1000 * 1000;
+
 QuickOutcome outcome(std::int64_t lost, std::optional<std::int64_t> high) {
     QuickOutcome made;
-    made.result.samples = 1024;
-    made.result.lost = lost;
-    made.result.usableLow = 60 * MiB;
-    made.result.usableHigh = high;
-    made.result.rounds = 1;
-    made.claimedBytes = 256 * MiB;
-    made.spanBytes = 200 * MiB;
+    QuickFindings& findings = made.findings;
+    findings.result.samples = 1024;
+    findings.result.lost = lost;
+    findings.result.usableLow = 60 * MB;
+    findings.result.usableHigh = high;
+    findings.result.rounds = 1;
+    findings.claimedBytes = 256 * MB;
+    findings.spanBytes = 200 * MB;
     made.seconds = 75;
     return made;
 }
 
+std::string errorText(int code) {
+    return "code " + std::to_string(code);
+}
+
 TEST(QuickVerdictTest, PassesWhenEverySampleHeld) {
-    const Verdict verdict = quickVerdict(outcome(0, std::nullopt), false);
+    const Verdict verdict = quickVerdict(outcome(0, std::nullopt));
     EXPECT_EQ(verdict.kind, VerdictKind::Pass);
     EXPECT_EQ(verdict.exitCode, 0);
     EXPECT_EQ(verdict.basis,
@@ -29,7 +36,7 @@ TEST(QuickVerdictTest, PassesWhenEverySampleHeld) {
 }
 
 TEST(QuickVerdictTest, FailsWithTheShareLostAndTheCapacityBetweenItsBounds) {
-    const Verdict verdict = quickVerdict(outcome(768, 64 * MiB), false);
+    const Verdict verdict = quickVerdict(outcome(768, 64 * MB));
     EXPECT_EQ(verdict.kind, VerdictKind::Fail);
     EXPECT_EQ(verdict.exitCode, 1);
     EXPECT_EQ(verdict.basis, "768 of 1,024 samples lost (75.0%); usable capacity 62.0 MB \u00b1 "
@@ -41,49 +48,58 @@ TEST(QuickVerdictTest, FailsWithTheShareLostAndTheCapacityBetweenItsBounds) {
 // the shortest distance between samples sharing storage caps the capacity.
 TEST(QuickVerdictTest, InAllocationOrderTheUpperBoundTakesTheSlack) {
     QuickOutcome fat = outcome(768, 64 * MiB);
-    fat.deviceOffsets = false;
-    fat.slack = 3 * MiB;
-    EXPECT_EQ(capacityBounds(fat).high, 67 * MiB);
-    EXPECT_NE(quickVerdict(fat, false)
-                  .basis.find("in allocation order, since the device's "
-                              "addresses cannot be known here"),
+    fat.findings.deviceOffsets = false;
+    fat.findings.slack = 3 * MiB;
+    EXPECT_EQ(capacityBounds(fat.findings).high, 67 * MiB);
+    EXPECT_NE(quickVerdict(fat).basis.find("in allocation order, since the device's "
+                                           "addresses cannot be known here"),
               std::string::npos);
-    fat.result.aliasDistance = 65 * MiB;
-    EXPECT_EQ(capacityBounds(fat).high, 65 * MiB);
-    EXPECT_EQ(capacityBounds(fat).low, 60 * MiB);
+    fat.findings.result.aliasDistance = 65 * MiB;
+    EXPECT_EQ(capacityBounds(fat.findings).high, 65 * MiB);
+    EXPECT_EQ(capacityBounds(fat.findings).low, 60 * MB);
 }
 
 TEST(QuickVerdictTest, AStopGivesTheSignalsStatusWhateverWasFound) {
-    QuickOutcome stopped = outcome(768, 64 * MiB);
-    stopped.result.stopped = true;
+    QuickOutcome stopped = outcome(768, 64 * MB);
+    stopped.findings.result.stopped = true;
     stopped.stopSignal = 15;
-    const Verdict verdict = quickVerdict(stopped, false);
+    const Verdict verdict = quickVerdict(stopped);
     EXPECT_EQ(verdict.kind, VerdictKind::Stopped);
     EXPECT_EQ(verdict.exitCode, 143);
 }
 
 TEST(QuickVerdictTest, ACheckThatEndedEarlyFailsOnlyWhenTheDeviceFailed) {
     QuickOutcome ended = outcome(0, std::nullopt);
-    ended.result.code = 1117;
-    ended.failure = "the check ended early (Input/output error)";
-    EXPECT_EQ(quickVerdict(ended, true).exitCode, 1);
-    const Verdict notTested = quickVerdict(ended, false);
+    ended.findings.result.code = 1117;
+    ended.failure = quickFailure(ended.findings, errorText);
+    EXPECT_EQ(ended.failure, "the check ended early (code 1117)");
+    EXPECT_EQ(quickVerdict(ended).exitCode, 1);
+    ended.findings.result.code = 5;
+    ended.failure = quickFailure(ended.findings, errorText);
+    const Verdict notTested = quickVerdict(ended);
     EXPECT_EQ(notTested.kind, VerdictKind::NotTested);
     EXPECT_EQ(notTested.exitCode, 2);
-    EXPECT_EQ(notTested.basis, "the check ended early (Input/output error); 1 min 15 s");
+    EXPECT_EQ(notTested.basis, "the check ended early (code 5); 1 min 15 s");
 }
 
-TEST(QuickProgressLineTest, ShowsThePhaseItsPercentAndTheTimeLeft) {
-    EXPECT_EQ(quickProgressLine("E: (/media/ann/STICK)", QuickPhase::Reading, 0.456, 3.5),
-              "E: (/media/ann/STICK) quick: reading samples 45% | 3 s left");
-    EXPECT_EQ(quickProgressLine("E: (/m)", QuickPhase::Pushing, 0, std::nullopt),
-              "E: (/m) quick: pushing the drive's cache out 0% | -- left");
-}
-
-TEST(SizeTextTest, BytesThenMegabytesThenGigabytes) {
-    EXPECT_EQ(sizeText(63488), "63,488 bytes");
-    EXPECT_EQ(sizeText(64 * MiB), "64.0 MB");
-    EXPECT_EQ(sizeText(61035 * MiB), "59.60 GB");
+// Nothing was reserved, so nothing was checked: no verdict on samples that were never taken.
+TEST(QuickVerdictTest, SpaceThatCouldNotBeReservedIsNotTested) {
+    struct Case {
+        int reserveCode;
+        const char* basis;
+    };
+    for (const Case& c : {Case{21, "its free space cannot be read; 1 min 15 s"},
+                          Case{112, "its free space could not be reserved (code 112); 1 min 15 s"},
+                          Case{1117, "its free space could not be reserved (code 1117); 1 min 15 "
+                                     "s"}}) {
+        QuickOutcome unreserved;
+        unreserved.findings.reserveCode = c.reserveCode;
+        unreserved.failure = quickFailure(unreserved.findings, errorText);
+        unreserved.seconds = 75;
+        const Verdict verdict = quickVerdict(unreserved);
+        EXPECT_EQ(verdict.kind, VerdictKind::NotTested) << c.reserveCode;
+        EXPECT_EQ(verdict.basis, c.basis);
+    }
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST(Report, ParsesAndTellsWhatTheLogTells) {
     setup.files = &device;
     setup.window = {.drive = 'E', .log = out.get()};
     setup.timeText = [] { return std::string("3:04:05 PM"); };
-    setup.settings.maxBlocksPerFile = 16;
+    setup.request.settings.maxBlocksPerFile = 16;
     DriveTest test(std::move(setup));
     test.run();
 
@@ -132,6 +132,7 @@ TEST(Report, ParsesAndTellsWhatTheLogTells) {
     EXPECT_EQ(run.at("totals").at("errors"), log.errors);
     EXPECT_EQ(run.at("totals").at("bytesTested"), log.bytes);
     EXPECT_EQ(run.at("totals").at("bytesVerified"), log.bytes);
+    EXPECT_EQ(run.at("mode"), "full");
     EXPECT_EQ(run.at("verdict"), "FAIL");
     EXPECT_EQ(run.at("exitStatus"), 1);
     std::int64_t zoneBytes = 0;

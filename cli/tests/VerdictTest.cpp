@@ -1,5 +1,6 @@
 #include "Verdict.h"
 #include "DriveTest.h"
+#include "RunTexts.h"
 #include "SystemErrors.h"
 
 #include <gmock/gmock.h>
@@ -49,7 +50,8 @@ TEST_P(VerdictTable, GivesTheExitCodeAndTheLinesItRestsOn) {
     DriveResult result;
     result.facts = expected.facts;
     result.failureCode = 5;
-    EXPECT_THAT(resultLines(result, Name, errnoOfResultCode), ElementsAreArray(expected.lines));
+    EXPECT_THAT(resultLines(result, verdictFor(expected.facts), Name, errnoOfResultCode),
+                ElementsAreArray(expected.lines));
 }
 
 const std::string Figures = "1,048,576 bytes tested and verified from the medium, 0 errors, "
@@ -60,10 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VerdictCase{"Pass", healthy(), 0, {"PASS E: (/media/ann/STICK): " + Figures}},
         VerdictCase{"Fail",
-                    with([](RunFacts& f) { f.errorLines = 3; }),
+                    with([](RunFacts& f) { f.errors = f.errorLines = 3; }),
                     1,
                     {"FAIL E: (/media/ann/STICK): 1,048,576 bytes tested and verified from the "
                      "medium, 3 errors, 2 min 05 s, write 0.5 MB/s, read 1.0 MB/s"}},
+        // The capacity test counts lost blocks, and names a range of them in one line: the
+        // verdict says the summary's count.
+        VerdictCase{"FailCountsAsTheSummary",
+                    with([](RunFacts& f) {
+                        f.errors = 98304;
+                        f.errorLines = 6;
+                    }),
+                    1,
+                    {"FAIL E: (/media/ann/STICK): 1,048,576 bytes tested and verified from the "
+                     "medium, 98304 errors, 2 min 05 s, write 0.5 MB/s, read 1.0 MB/s"}},
+        VerdictCase{"FailOnIoErrorsAlone",
+                    with([](RunFacts& f) { f.errorLines = f.ioErrorLines = 2; }),
+                    1,
+                    {"FAIL E: (/media/ann/STICK): 1,048,576 bytes tested and verified from the "
+                     "medium, 0 errors, 2 I/O error lines, 2 min 05 s, write 0.5 MB/s, read 1.0 "
+                     "MB/s"}},
         VerdictCase{"StoppedWithUnreadBytes",
                     with([](RunFacts& f) {
                         f.stopSignal = SIGINT;
@@ -77,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"StoppedAfterErrors",
                     with([](RunFacts& f) {
                         f.stopSignal = SIGTERM;
-                        f.errorLines = 2;
+                        f.errors = f.errorLines = 2;
                     }),
                     143,
                     {"STOPPED E: (/media/ann/STICK): by SIGTERM; 1,048,576 bytes tested and "
@@ -94,18 +112,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"NOT TESTED E: (/media/ann/STICK): nothing could be tested: 1,024 bytes "
                      "free; empty the drive first; 0 bytes tested, 0 verified from the medium, "
                      "0 errors, 0 s, write -- MB/s, read -- MB/s"}},
+        VerdictCase{"NothingTestedBesideEarlierTestFiles",
+                    with([](RunFacts& f) {
+                        f.bytesFree = 1024;
+                        f.earlierTestFiles = 3;
+                        f.bytesTested = f.bytesVerified = 0;
+                        f.writeSeconds = f.readSeconds = 0;
+                        f.seconds = 0;
+                    }),
+                    2,
+                    {"NOT TESTED E: (/media/ann/STICK): nothing could be tested: 1,024 bytes "
+                     "free; the drive holds 3 test files of earlier runs (.XXX in its root "
+                     "folder), which can be removed; 0 bytes tested, 0 verified from the medium, "
+                     "0 errors, 0 s, write -- MB/s, read -- MB/s"}},
         VerdictCase{"WentAwayAfterItsFailure",
                     with([](RunFacts& f) {
                         f.driveGone = true;
-                        f.errorLines = 1;
+                        f.errors = f.errorLines = f.ioErrorLines = 1;
                         f.bytesVerified = 0;
                         f.readSeconds = 0;
                     }),
                     2,
                     {"orvalin-cli: drive E: (/media/ann/STICK) went away",
                      "NOT TESTED E: (/media/ann/STICK): the drive went away; 1,048,576 bytes "
-                     "tested, 0 verified from the medium, 1 errors, 2 min 05 s, write 0.5 MB/s, "
-                     "read -- MB/s"}},
+                     "tested, 0 verified from the medium, 1 errors, 1 I/O error line, 2 min 05 "
+                     "s, write 0.5 MB/s, read -- MB/s"}},
         VerdictCase{"StoppedAsTheDriveWentAway",
                     with([](RunFacts& f) {
                         f.driveGone = true;
@@ -126,6 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "closed; " +
                          Figures}}),
     [](const testing::TestParamInfo<VerdictCase>& param) { return param.param.name; });
+
+// Speeds count MB as drives are sold, as the report's bytes per second do.
+TEST(SpeedText, CountsDecimalMegabytes) {
+    EXPECT_EQ(speedText(1184559193.0), "1,184.6 MB/s");
+    EXPECT_EQ(speedText(4.6 * MiB), "4.8 MB/s");
+    EXPECT_EQ(speedText(std::nullopt), "-- MB/s");
+}
 
 TEST(WorstExitCode, CouldNotTestThenStoppedThenErrorsThenPass) {
     EXPECT_EQ(worstExitCode(0, 1), 1);

@@ -1,8 +1,11 @@
 #include "PosixFileService.h"
 #include "PosixTestFile.h"
 
+#include "Command.h"
 #include "IoException.h"
 #include "ResultCodes.h"
+#include "SampleSpace.h"
+#include "ScratchVolume.h"
 
 #include <array>
 #include <csignal>
@@ -14,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -206,6 +210,118 @@ TEST(PosixTestFile, ShortWriteIsReportedNotCompleted) {
     EXPECT_EQ(first, ResultCode::Success);
     EXPECT_EQ(second, ResultCode::ShortWrite);
     file.close();
+}
+
+// The scratch volume as drive E, as the drive table would give it.
+PosixFileService serviceOn(const ScratchVolume& volume, const char* fileSystem) {
+    Drive drive;
+    drive.letter = 'E';
+    drive.mountPath = volume.mountPath();
+    drive.fileSystem = fileSystem;
+    drive.source = volume.device();
+    drive.deviceId = deviceOf(volume.mountPath());
+    return PosixFileService(DriveTable({drive}));
+}
+
+std::unique_ptr<ScratchVolume> scratch(ScratchVolume::Kind kind, std::string& whyNot) {
+    return ScratchVolume::mount({kind, 32 * 1024 * 1024, false, {}}, whyNot);
+}
+
+// What the service gives as writable to an unprivileged user, asked in a child process.
+std::int64_t writableBytesAsNobody(const std::string& mountPath) {
+    int pipe[2];
+    EXPECT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::int64_t bytes = -2;
+        if (::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0) {
+            Drive drive;
+            drive.letter = 'E';
+            drive.mountPath = mountPath;
+            drive.deviceId = deviceOf(mountPath);
+            bytes = PosixFileService(DriveTable({drive})).writableBytes(5);
+        }
+        const bool sent = ::write(pipe[1], &bytes, sizeof bytes) == sizeof bytes;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::int64_t bytes = -3;
+    EXPECT_EQ(::read(pipe[0], &bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return bytes;
+}
+
+// ext4 keeps blocks that only root may write: a test run as root fills them too, and a user's
+// run must not count on them.
+TEST(WritableBytes, RootMayWriteTheBlocksKeptForRootAndNobodyElse) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    std::string whyNot;
+    const auto volume = scratch(ScratchVolume::Kind::Ext4, whyNot);
+    if (!volume) {
+        GTEST_SKIP() << "ext4 volume: " << whyNot;
+    }
+    const CommandResult tuned = runCommand({"tune2fs", "-m", "10", volume->device()});
+    ASSERT_EQ(tuned.exitCode, 0) << tuned.output;
+    // The scratch folder is its creator's alone; the other user needs the way in.
+    ASSERT_EQ(::chmod(fs::path(volume->mountPath()).parent_path().c_str(), 0755), 0);
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(volume->mountPath().c_str(), &info), 0);
+    ASSERT_GT(info.f_bfree, info.f_bavail) << "no blocks kept for root";
+
+    PosixFileService files = serviceOn(*volume, "ext4");
+    EXPECT_EQ(files.writableBytes(5), static_cast<std::int64_t>(info.f_bfree * info.f_frsize));
+    EXPECT_EQ(files.DiskFree(5), static_cast<std::int64_t>(info.f_bavail * info.f_frsize));
+    EXPECT_EQ(writableBytesAsNobody(volume->mountPath()), files.DiskFree(5));
+}
+
+// The quick check's reservation: its files are named from the drive's root folder, hold the
+// free space without its being written, and go with removeAll; a file system that cannot
+// reserve this way gets nothing at all.
+TEST(ReserveSamples, HoldsTheFreeSpaceInFilesNamedByPathAndRemovesThem) {
+    std::string whyNot;
+    const auto volume = scratch(ScratchVolume::Kind::Ext4, whyNot);
+    if (!volume) {
+        GTEST_SKIP() << "ext4 volume: " << whyNot;
+    }
+    PosixFileService files = serviceOn(*volume, "ext4");
+    const std::int64_t freeBefore = files.DiskFree(5);
+    ReserveResult reserved = files.reserveSamples(
+        'E', [](int attempt) { return std::to_string(attempt) + ".XXX"; }, 1000);
+    ASSERT_EQ(reserved.code, ResultCode::Success);
+    ASSERT_TRUE(reserved.reservation);
+    EXPECT_EQ(reserved.claimedBytes, 32 * 1024 * 1024);
+    const std::vector<std::string> names = reserved.reservation->names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), volume->mountPath() + "/1.XXX");
+    for (const std::string& name : names) {
+        EXPECT_TRUE(fs::exists(name)) << name;
+    }
+    EXPECT_LT(files.DiskFree(5), freeBefore / 2) << "the free space is held";
+    EXPECT_TRUE(reserved.reservation->space().deviceOffsets());
+
+    EXPECT_EQ(reserved.reservation->removeAll(), ResultCode::Success);
+    EXPECT_TRUE(reserved.reservation->names().empty());
+    for (const std::string& name : names) {
+        EXPECT_FALSE(fs::exists(name)) << name;
+    }
+}
+
+TEST(ReserveSamples, AFileSystemThatCannotReserveWithoutWritingIsRefused) {
+    std::string whyNot;
+    const auto volume = scratch(ScratchVolume::Kind::Tmpfs, whyNot);
+    if (!volume) {
+        GTEST_SKIP() << "tmpfs volume: " << whyNot;
+    }
+    PosixFileService files = serviceOn(*volume, "tmpfs");
+    const ReserveResult reserved = files.reserveSamples(
+        'E', [](int attempt) { return std::to_string(attempt) + ".XXX"; }, 1000);
+    EXPECT_EQ(reserved.code, ResultCode::AccessDenied);
+    EXPECT_FALSE(reserved.reservation);
+    EXPECT_TRUE(fs::is_empty(volume->mountPath()));
 }
 
 // Only a FUSE daemon on a block device reads through a cache of its own that the read-back

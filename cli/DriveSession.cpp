@@ -1,14 +1,13 @@
-#include "TestCommand.h"
+#include "DriveSession.h"
 
-#include "CapacityCommand.h"
 #include "DriveArgument.h"
 #include "DriveChecks.h"
-#include "DriveContents.h"
 #include "LocaleTime.h"
 #include "ParallelRun.h"
 #include "PathDevice.h"
 #include "PosixFileService.h"
 #include "PosixTestFile.h"
+#include "QuickReservation.h"
 #include "Report.h"
 #include "ResultCodes.h"
 #include "StopSignals.h"
@@ -20,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,14 +43,31 @@ std::string driveName(const Drive& drive) {
     return std::string{drive.letter, ':'} + " (" + drive.mountPath + ")";
 }
 
+RunKind kindOf(const CliArguments& arguments) {
+    if (arguments.quick) {
+        return RunKind::Quick;
+    }
+    return arguments.capacity ? RunKind::Capacity : RunKind::Plain;
+}
+
 // What one drive of the command line needs besides its test.
 struct DriveSlot {
     const Drive* drive = nullptr;
+    std::string name;
     DriveDescription description;
     File ownedLog;
     std::FILE* log = nullptr;
     std::unique_ptr<PosixFileService> files;
+    DriveFiles contents;
 };
+
+bool usable(const CliArguments& arguments) {
+    if (arguments.quick && (arguments.drives.size() != 1 || !arguments.logDir.empty())) {
+        message("--quick checks one drive at a time and writes no log (see orvalin-cli --help)");
+        return false;
+    }
+    return true;
+}
 
 std::vector<const Drive*> chooseDrives(const DriveTable& table,
                                        const std::vector<std::string>& arguments) {
@@ -71,7 +88,7 @@ std::vector<const Drive*> chooseDrives(const DriveTable& table,
     return drives;
 }
 
-bool refuseSystemDrives(const std::vector<const Drive*>& drives) {
+bool refuseSystemDrives(const std::vector<const Drive*>& drives, RunKind kind) {
     SystemFolders folders{deviceIdOf("/"), homeFolder(), std::nullopt};
     if (!folders.home.empty()) {
         folders.homeDevice = deviceIdOf(folders.home);
@@ -79,8 +96,7 @@ bool refuseSystemDrives(const std::vector<const Drive*>& drives) {
     bool refused = false;
     for (const Drive* drive : drives) {
         if (const std::string reason = systemDriveReason(*drive, folders); !reason.empty()) {
-            message(driveName(*drive) + ": not tested, since " + reason +
-                    " and filling it can stop the system; give --force to test it anyway");
+            message(systemDriveRefusal(driveName(*drive), reason, kind));
             refused = true;
         }
     }
@@ -132,18 +148,29 @@ DriveDescription describe(const Drive& drive) {
             drive.fileSystem, drive.source,    deviceIdentityOf(drive.source, drive.deviceId)};
 }
 
-void warnOfOtherFiles(const std::vector<DriveSlot>& slots) {
-    for (const DriveSlot& slot : slots) {
-        const FileCount count = countFiles(slot.drive->mountPath, isTestFileName, FileCountLimit);
-        if (const std::string warning = otherFilesWarning(driveName(*slot.drive), count);
-            !warning.empty()) {
-            message("warning: " + warning);
-        }
-        if (!PosixTestFile::deviceCacheDroppable(PosixFileService::cachedDeviceOf(*slot.drive))) {
-            message("warning: " + driveName(*slot.drive) + ": the drive's cache could not be " +
-                    "bypassed (" + slot.drive->source + " cannot be read by this user), so " +
-                    "the read-back may come from memory; run as root to read from the medium");
-        }
+// The quick check reserves space in ways only some file systems have; on the others it writes
+// nothing and says so before anything else.
+std::optional<Verdict> unreservable(const Drive& drive, const std::string& argument) {
+    const ReserveChoice way = reserveWayFor(drive.fileSystem, kernelRelease());
+    if (way.way) {
+        return std::nullopt;
+    }
+    return Verdict{VerdictKind::NotTested, ExitCode::CouldNotTest,
+                   way.refusal + "; nothing was written. orvalin-cli --capacity " + argument +
+                       " is the full check"};
+}
+
+void warnOfOtherFiles(const DriveSlot& slot, RunKind kind) {
+    if (const std::string warning = otherFilesWarning(slot.name, slot.contents.others, kind);
+        !warning.empty()) {
+        message("warning: " + warning);
+    }
+    // The quick check drops the caches it reads through itself.
+    if (kind != RunKind::Quick &&
+        !PosixTestFile::deviceCacheDroppable(PosixFileService::cachedDeviceOf(*slot.drive))) {
+        message("warning: " + slot.name + ": the drive's cache could not be bypassed (" +
+                slot.drive->source + " cannot be read by this user), so the read-back may come " +
+                "from memory; run as root to read from the medium");
     }
 }
 
@@ -158,20 +185,32 @@ int systemErrorOn(const std::string& mountPath, int code) {
     return errnoOfResultCode(code);
 }
 
-std::unique_ptr<DriveTest> testFor(DriveSlot& slot, ProgressBoard* sharedTerminal,
-                                   const TimeFormat& format, bool capacity) {
+// Messages of a run make way for the progress lines on the same terminal.
+std::function<void(std::string_view)> messagesOf(const std::string& name, ProgressBoard* board) {
+    return [name, board](std::string_view text) {
+        const std::string line = name + ": " + std::string(text);
+        if (board != nullptr) {
+            board->writeBetween([&line] { message(line); });
+        } else {
+            message(line);
+        }
+    };
+}
+
+std::unique_ptr<DriveTest> testFor(DriveSlot& slot, RunKind kind, ProgressBoard* board,
+                                   ProgressBoard* sharedTerminal, const TimeFormat& format) {
     DriveTestSetup setup;
     setup.letter = slot.drive->letter;
-    setup.name = driveName(*slot.drive);
+    setup.name = slot.name;
     setup.files = slot.files.get();
     setup.window = {.drive = setup.letter,
                     .log = slot.log,
                     .sharedTerminal = sharedTerminal,
                     .pendingSignal = receivedStopSignal};
     setup.timeText = [format] { return formatTimeOfDay(format, currentTimeOfDay()); };
-    if (capacity) {
-        setup.engine = capacityEngine();
-    }
+    setup.request.kind = kind;
+    setup.earlierTestFiles = slot.contents.earlierTestFiles;
+    setup.message = messagesOf(slot.name, board);
     return std::make_unique<DriveTest>(std::move(setup));
 }
 
@@ -185,18 +224,44 @@ bool writeReport(std::FILE* file, const std::vector<DriveSlot>& slots,
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
 }
 
+int tellResults(const std::vector<DriveSlot>& slots,
+                const std::vector<std::unique_ptr<DriveTest>>& tests) {
+    int exitCode = ExitCode::NoErrors;
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        const std::string mountPath = slots[i].drive->mountPath;
+        const auto systemError = [&mountPath](int code) { return systemErrorOn(mountPath, code); };
+        const Verdict verdict = tests[i]->verdict();
+        for (const std::string& line :
+             resultLines(tests[i]->result(), verdict, slots[i].name, systemError)) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        exitCode = worstExitCode(exitCode, verdict.exitCode);
+    }
+    std::fflush(stderr);
+    return exitCode;
+}
+
 } // namespace
 
-int runTests(const CliArguments& arguments) {
+int runDrives(const CliArguments& arguments) {
+    if (!usable(arguments)) {
+        return ExitCode::CouldNotTest;
+    }
+    const RunKind kind = kindOf(arguments);
     const DriveTable table = DriveTable::readSystem();
     const std::vector<const Drive*> drives = chooseDrives(table, arguments.drives);
-    if (drives.empty() || (!arguments.force && refuseSystemDrives(drives))) {
+    if (drives.empty() || (!arguments.force && refuseSystemDrives(drives, kind))) {
         return ExitCode::CouldNotTest;
     }
     std::vector<DriveSlot> slots;
     for (const Drive* drive : drives) {
-        slots.push_back(
-            {drive, describe(*drive), nullptr, nullptr, std::make_unique<PosixFileService>(table)});
+        slots.push_back({drive,
+                         driveName(*drive),
+                         describe(*drive),
+                         nullptr,
+                         nullptr,
+                         std::make_unique<PosixFileService>(table),
+                         {}});
     }
     if (!openLogs(arguments.logDir, slots)) {
         return ExitCode::CouldNotTest;
@@ -211,9 +276,7 @@ int runTests(const CliArguments& arguments) {
             return ExitCode::CouldNotTest;
         }
     }
-    warnOfOtherFiles(slots);
 
-    installStopSignals();
     std::unique_ptr<ProgressBoard> board;
     if (isTerminal(StandardError)) {
         board = std::make_unique<ProgressBoard>(StandardError);
@@ -221,23 +284,24 @@ int runTests(const CliArguments& arguments) {
     const bool logOnBoard = board && arguments.logDir.empty() && isTerminal(StandardOutput);
     const TimeFormat format = composeTimeFormat(readLocaleTimeSettings());
     std::vector<std::unique_ptr<DriveTest>> tests;
-    for (DriveSlot& slot : slots) {
-        tests.push_back(
-            testFor(slot, logOnBoard ? board.get() : nullptr, format, arguments.capacity));
-    }
-    runInParallel(tests, board.get());
-
-    int exitCode = ExitCode::NoErrors;
-    for (std::size_t i = 0; i < tests.size(); ++i) {
-        const std::string mountPath = slots[i].drive->mountPath;
-        const auto systemError = [&mountPath](int code) { return systemErrorOn(mountPath, code); };
-        for (const std::string& line :
-             resultLines(tests[i]->result(), tests[i]->setup().name, systemError)) {
-            std::fprintf(stderr, "%s\n", line.c_str());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        DriveSlot& slot = slots[i];
+        const std::optional<Verdict> refusal =
+            kind == RunKind::Quick ? unreservable(*slot.drive, arguments.drives[i]) : std::nullopt;
+        if (!refusal) {
+            slot.contents = filesOn(slot.drive->mountPath, FileCountLimit);
+            warnOfOtherFiles(slot, kind);
         }
-        exitCode = worstExitCode(exitCode, tests[i]->verdict().exitCode);
+        tests.push_back(
+            testFor(slot, kind, board.get(), logOnBoard ? board.get() : nullptr, format));
+        if (refusal) {
+            tests.back()->refuse(*refusal);
+        }
     }
-    std::fflush(stderr);
+
+    installStopSignals();
+    runInParallel(tests, board.get());
+    const int exitCode = tellResults(slots, tests);
     if (report && !writeReport(report.get(), slots, tests)) {
         message("the report " + arguments.reportPath + " could not be written in full");
         return ExitCode::CouldNotTest;
