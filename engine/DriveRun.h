@@ -53,7 +53,7 @@ public:
 
 struct RunRequest {
     RunKind kind = RunKind::Plain;
-    RunSettings settings; // the plain run's
+    RunSettings settings; // the plain run's; the capacity test takes its block limit
     // Tells this run's content from an earlier run's left on the drive; 0 draws a fresh one.
     std::uint64_t runId = 0;
 };

@@ -64,11 +64,13 @@ void RunFrame::closingLines() {
 
 void RunFrame::fillDrive(
     const std::function<void(std::unique_ptr<TestFile> file, const std::string& path)>& testFile) {
-    // Where the file system keeps space for a privileged user that the run is, the run fills
-    // that too, and its figures say how far it has come of all it can write.
+    // Where the file system keeps space for a privileged user that the run is, a file fills that
+    // too, so the figures say how far the run has come of all it can write. A new file is started
+    // only while the user has free space: on a fake whose file system the run wrecks, that space
+    // can seem to last for file after file.
     figures_.bytesExpected = writableBytes();
-    for (std::int64_t free = figures_.bytesExpected; free > FreeSpaceFloor;
-         free = writableBytes()) {
+    for (std::int64_t free = files_.DiskFree(driveNumber(letter_)); free > FreeSpaceFloor;
+         free = files_.DiskFree(driveNumber(letter_))) {
         std::string path;
         std::unique_ptr<TestFile> file = createTestFile(path);
         if (!file) {

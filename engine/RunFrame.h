@@ -38,8 +38,8 @@ public:
     // Runs fill on the chosen drive (runOnChosenDrive), then writes the closing lines, after which
     // more adds its own.
     void run(const std::function<void()>& fill, const std::function<void()>& more);
-    // Hands each new test file to testFile, which ends its writing, while the run can write more
-    // than the floor to the drive and the last file ended at its block limit.
+    // Hands each new test file to testFile, which ends its writing, while the drive has more than
+    // the floor free and the last file ended at its block limit.
     void fillDrive(const std::function<void(std::unique_ptr<TestFile> file,
                                             const std::string& path)>& testFile);
 

@@ -20,7 +20,7 @@ struct RunFigures {
     std::int64_t block = 0;          // the block the phase has reached in the current file
     std::int64_t bytesTested = 0;    // completed cycles over all files of the run
     std::int64_t bytesVerified = 0;  // bytes read back from the medium and compared
-    std::int64_t bytesExpected = -1; // the drive's free bytes when the run started; -1 unknown
+    std::int64_t bytesExpected = -1; // what the run could write when it started; -1 unknown
     std::int64_t errorCount = 0;     // compare mismatches (and failed flushes), as the summary
     std::int64_t ioErrorLines = 0;   // "IO Error at Block" lines
     bool driveGone = false;          // the drive went away during the run

@@ -1,5 +1,6 @@
 #include "CapacityRun.h"
 #include "DriveTest.h"
+#include "LogFile.h"
 #include "RecordingWindow.h"
 #include "Report.h"
 #include "RunRecorder.h"
@@ -39,28 +40,6 @@ TEST(CapacityRecord, FailuresFoundAfterAllFilesAreWrittenGoToTheirOwnFile) {
     EXPECT_EQ(recorder.errorLines(), 3);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::vector<std::string> linesOf(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::vector<std::string> lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-        std::string line(buffer);
-        line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::int64_t groupedNumber(std::string text) {
-    std::erase(text, ',');
-    return std::stoll(text);
-}
-
 // A failure as its log line names it, in the report's terms.
 json failureOfLine(const std::smatch& line) {
     const std::int64_t first = std::stoll(line[1]);
@@ -78,7 +57,7 @@ json failureOfLine(const std::smatch& line) {
 TEST(CapacityReport, HoldsWhatTheLogSays) {
     ShrunkDevice device(3000 * 512, 1024 * 512);
     device.usedBefore = 64 * 512;
-    std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
+    LogFile out = temporaryLog();
     DriveTestSetup setup;
     setup.letter = 'E';
     setup.name = "E: (/media/E)";

@@ -1,6 +1,7 @@
 #include "DriveTest.h"
 #include "FakeDevice.h"
 #include "IoException.h"
+#include "LogFile.h"
 #include "RecordingWindow.h"
 #include "ResultCodes.h"
 #include "SystemErrors.h"
@@ -30,11 +31,6 @@ constexpr const char* Name = "E: (/media/E)";
 std::string fixedTime() {
     return "3:04:05 PM";
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string contents(std::FILE* file) {
     std::fflush(file);
@@ -95,7 +91,7 @@ TextRun textRun(
     std::FILE* log = nullptr) {
     TextRun run;
     run.device = std::make_unique<FakeDevice>(Capacity);
-    File out(std::tmpfile());
+    LogFile out(std::tmpfile());
     DriveTestSetup driveSetup;
     driveSetup.letter = 'E';
     driveSetup.name = Name;
@@ -259,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SignalCase>& param) { return param.param.name; });
 
 TEST(TextWindowLog, ALogThatCannotBeWrittenFailsAndStopsTheRun) {
-    File full(std::fopen("/dev/full", "w"));
+    LogFile full(std::fopen("/dev/full", "w"));
     ASSERT_TRUE(full) << "no /dev/full";
     const TextRun run = textRun([](FakeDevice&, RunSettings&) {}, [] { return 0; }, full.get());
     EXPECT_EQ(run.exitCode, ExitCode::CouldNotTest);
@@ -293,7 +289,7 @@ TEST(DriveGone, ADriveThatStopsAnsweringDuringTheRunEndsItWithExitTwo) {
 
 TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
     FakeDevice device(Capacity);
-    File out(std::tmpfile());
+    LogFile out(std::tmpfile());
     DriveTestSetup setup;
     setup.letter = 'E';
     setup.name = Name;

@@ -1,6 +1,7 @@
 #include "Report.h"
 #include "DriveTest.h"
 #include "FakeDevice.h"
+#include "LogFile.h"
 #include "ResultCodes.h"
 
 #include <gmock/gmock.h>
@@ -14,35 +15,6 @@
 namespace {
 
 using nlohmann::json;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::vector<std::string> linesOf(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::vector<std::string> lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-        std::string line(buffer);
-        line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::int64_t groupedNumber(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits += c;
-        } else if (c != ',') {
-            break;
-        }
-    }
-    return std::stoll(digits);
-}
 
 // What the log says, read the way a user reads it.
 struct LoggedFile {
@@ -95,7 +67,7 @@ TEST(Report, ParsesAndTellsWhatTheLogTells) {
     device.faults.push_back({FakeDevice::Op::Write, 3, ResultCode::DeviceIoError, 0});
     device.mediumLosesWrites.insert({5, 6});
     device.mediumReadFails.insert(9);
-    std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
+    LogFile out = temporaryLog();
     DriveTestSetup setup;
     setup.letter = 'E';
     setup.name = "E: (/media/E)";

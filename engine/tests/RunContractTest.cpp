@@ -42,7 +42,6 @@ struct Bed {
         const std::unique_ptr<DriveRun> run =
             makeRun(request, {window, device, [timeText] { return timeText; }, &phases});
         run->execute();
-        result = run->result();
     }
     // Calls act once, at the window's nth event pass in phase.
     void inPhase(RunPhase phase, int nth, std::function<void()> act) {
@@ -68,7 +67,6 @@ struct Bed {
     FakeDevice device;
     RecordingWindow window;
     Phases phases;
-    RunResult result;
     std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
 };
 
