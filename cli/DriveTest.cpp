@@ -2,6 +2,7 @@
 
 #include "FailureText.h"
 #include "IoException.h"
+#include "RecordedFacts.h"
 #include "SystemErrors.h"
 
 #include <exception>
@@ -49,23 +50,20 @@ void DriveTest::execute() {
 }
 
 void DriveTest::gatherFacts(RunRecorder::Clock::time_point start) {
+    const bool abandoned = result_.facts.abandoned;
     RunFacts& facts = result_.facts;
-    const RunFigures& figures = recorder_.figures();
+    facts = recordedFacts(recorder_);
+    facts.abandoned = abandoned;
     facts.logLost = window_.logLost();
     facts.stopSignal = window_.pendingSignal();
     // Until the run itself tells, a drive that answered before the run and not after it is
     // gone as well.
-    facts.driveGone = figures.driveGone || (result_.freeBefore >= 0 && result_.freeAfter < 0);
-    facts.bytesFree = figures.bytesExpected >= 0 ? figures.bytesExpected : result_.freeBefore;
+    facts.driveGone = facts.driveGone || (result_.freeBefore >= 0 && result_.freeAfter < 0);
+    if (facts.bytesFree < 0) {
+        facts.bytesFree = result_.freeBefore;
+    }
     facts.earlierTestFiles = setup_.earlierTestFiles;
-    facts.bytesTested = figures.bytesTested;
-    facts.bytesVerified = figures.bytesVerified;
-    facts.errors = figures.errorCount;
-    facts.errorLines = recorder_.errorLines();
-    facts.ioErrorLines = figures.ioErrorLines;
     facts.seconds = std::chrono::duration<double>(setup_.clock() - start).count();
-    facts.writeSeconds = recorder_.writeSeconds();
-    facts.readSeconds = recorder_.readSeconds();
 }
 
 QuickOutcome DriveTest::quickOutcome() const {

@@ -39,11 +39,15 @@ std::string likelyCause(int error) {
     }
 }
 
-std::string failureMessage(std::string_view driveName, int code, int error) {
-    std::string text(driveName);
-    text += ": " + errorMessageText(ioErrorText(code)) + " (" + systemErrorText(error);
+std::string systemReason(int error) {
+    std::string text = systemErrorText(error);
     if (const std::string cause = likelyCause(error); !cause.empty()) {
         text += ": " + cause;
     }
-    return text + ")";
+    return text;
+}
+
+std::string failureMessage(std::string_view driveName, int code, int error) {
+    return std::string(driveName) + ": " + errorMessageText(ioErrorText(code)) + " (" +
+           systemReason(error) + ")";
 }

@@ -6,6 +6,7 @@
 #include "SizeText.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -82,8 +83,8 @@ Verdict quickVerdict(const QuickOutcome& outcome) {
     const QuickFindings& findings = outcome.findings;
     const QuickResult& result = findings.result;
     const std::string time = "; " + durationText(outcome.seconds);
-    if (outcome.stopSignal != 0) {
-        return {VerdictKind::Stopped, 128 + outcome.stopSignal,
+    if (outcome.stopSignal != 0 || outcome.stoppedInWindow) {
+        return {VerdictKind::Stopped, 128 + (outcome.stopSignal != 0 ? outcome.stopSignal : SIGINT),
                 "stopped before its verdict" + time};
     }
     if (!outcome.failure.empty() || result.stopped) {

@@ -13,6 +13,7 @@ struct QuickOutcome {
     QuickFindings findings;
     std::string failure; // what ended the check before its verdict, for the user; empty for none
     int stopSignal = 0;
+    bool stoppedInWindow = false; // by Abort or Quit, the window's Ctrl-C
     double seconds = 0;
 };
 
