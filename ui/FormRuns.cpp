@@ -1,0 +1,149 @@
+// How the window starts its runs and tells what they came to.
+#include "DriveCombo.h"
+#include "ExplainedError.h"
+#include "FailureText.h"
+#include "FormTexts.h"
+#include "IoException.h"
+#include "QuickReservation.h"
+#include "QuickTexts.h"
+#include "RecordedFacts.h"
+#include "ResultCodes.h"
+#include "RunStatus.h"
+#include "RunTitle.h"
+#include "SystemErrors.h"
+#include "TForm1.h"
+
+#include <QMessageBox>
+
+#include <chrono>
+
+namespace {
+
+// The errno value behind a failed create or close, asking the drive itself where the code
+// alone cannot tell a read-only drive from one that belongs to someone else.
+int systemErrorOn(const std::string& mountPath, int code) {
+    if (code == ResultCode::AccessDenied && !mountPath.empty()) {
+        if (const int error = writeAccessError(mountPath); error != 0) {
+            return error;
+        }
+    }
+    return errnoOfResultCode(code);
+}
+
+} // namespace
+
+void TForm1::startRun(RunKind kind) {
+    if (runner_.running() || (kind == RunKind::Quick && quickRefused())) {
+        return;
+    }
+    recorder_ = std::make_unique<RunRecorder>();
+    stoppedByUser_ = false;
+    runKind_ = kind;
+    setToolTip({});
+    const char letter = drive();
+    // The quick check has no frame of its own around it: the window gives it a clean log and
+    // its Abort.
+    if (kind == RunKind::Quick && letter != '\0') {
+        clearLog();
+        setAbortEnabled(true);
+    }
+    const auto start = RunRecorder::Clock::now();
+    const auto seconds = [start] {
+        return std::chrono::duration<double>(RunRecorder::Clock::now() - start).count();
+    };
+    try {
+        runner_.start(kind);
+    } catch (const IoException& error) {
+        setAbortEnabled(false);
+        showRunEnded();
+        tellVerdict(kind, letter, true, seconds());
+        const Drive* chosen = drives_.find(letter);
+        const int systemError = systemErrorOn(chosen ? chosen->mountPath : "", error.code());
+        throw ExplainedError(error.what(), systemReason(systemError));
+    }
+    setAbortEnabled(false);
+    showRunEnded();
+    tellVerdict(kind, letter, false, seconds());
+}
+
+// The quick check reserves space in ways only some file systems have; on the others the user
+// hears why before anything is written.
+bool TForm1::quickRefused() {
+    const Drive* chosen = drives_.find(drive());
+    if (chosen == nullptr) {
+        return false;
+    }
+    const ReserveChoice way = reserveWayFor(chosen->fileSystem, kernelRelease());
+    if (way.way) {
+        return false;
+    }
+    QMessageBox::information(this, WindowCaption,
+                             QString::fromStdString(way.refusal +
+                                                    "; nothing was written. The Fake test "
+                                                    "checks this drive instead, in full."),
+                             QMessageBox::Ok);
+    return true;
+}
+
+void TForm1::tellVerdict(RunKind kind, char letter, bool abandoned, double seconds) {
+    if (letter == '\0') {
+        return;
+    }
+    RunFacts facts = recordedFacts(*recorder_);
+    facts.abandoned = abandoned;
+    facts.stoppedInWindow = stoppedByUser_;
+    facts.seconds = seconds;
+    Verdict verdict;
+    if (kind == RunKind::Quick) {
+        QuickOutcome outcome;
+        outcome.findings = runner_.lastResult().quick;
+        outcome.failure = quickFailure(
+            outcome.findings, [](int code) { return systemErrorText(errnoOfResultCode(code)); });
+        outcome.stoppedInWindow = stoppedByUser_;
+        outcome.seconds = facts.seconds;
+        verdict = quickVerdict(outcome);
+    } else {
+        verdict = verdictFor(facts);
+    }
+    const std::string line = verdictLine(verdict, driveName(letter));
+    // The plain run's log stays as it always was; the verdict shows in the title.
+    if (kind != RunKind::Plain) {
+        appendToMemo(line);
+        scrollLogToEnd();
+    }
+    setWindowTitle(verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(facts)));
+    setToolTip(QString::fromStdString(line));
+}
+
+// "E: (/media/ann/STICK)", as the command line names the drive.
+std::string TForm1::driveName(char letter) const {
+    const Drive* chosen = drives_.find(letter);
+    return std::string{letter, ':'} + " (" + (chosen ? chosen->mountPath : std::string()) + ")";
+}
+
+void TForm1::progressed(const RunFigures& figures) {
+    figures_ = figures;
+    recorder_->progressed(figures);
+    if (runKind_ != RunKind::Plain) {
+        const StatusTexts texts = runStatus(figures, runKind_);
+        status1_.set(texts.status1);
+        status2_.set(texts.status2);
+    }
+}
+
+void TForm1::fileStarted(std::string_view path) {
+    recorder_->fileStarted(path);
+}
+
+void TForm1::fileEnded(std::int64_t bytes) {
+    recorder_->fileEnded(bytes);
+}
+
+void TForm1::blocksFailed(const BlockFailure& failure) {
+    recorder_->blocksFailed(failure);
+}
+
+// The quick check's remarks (where it put its samples) go to the log before its verdict.
+void TForm1::noted(std::string_view text) {
+    appendToMemo(text);
+}
