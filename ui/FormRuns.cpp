@@ -124,7 +124,8 @@ std::string TForm1::driveName(char letter) const {
 void TForm1::progressed(const RunFigures& figures) {
     figures_ = figures;
     recorder_->progressed(figures);
-    if (runKind_ != RunKind::Plain) {
+    // At the end the labels keep the run's last position, as the plain test's do.
+    if (runKind_ != RunKind::Plain && figures.phase != RunPhase::Ended) {
         const StatusTexts texts = runStatus(figures, runKind_);
         status1_.set(texts.status1);
         status2_.set(texts.status2);

@@ -170,6 +170,7 @@ private slots:
     void newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTabCycle();
     void fakeTestWritesTheCommandLinesLogAndVerdict_data();
     void fakeTestWritesTheCommandLinesLogAndVerdict();
+    void fakeTestShowsItsPhaseInTheLabelsAndItsShareInTheTitle();
     void plainRunTellsItsVerdictInTheTitleOnly_data();
     void plainRunTellsItsVerdictInTheTitleOnly();
     void pickingADriveClearsTheVerdict();
@@ -262,6 +263,35 @@ void RunKindsThroughWindowTest::fakeTestWritesTheCommandLinesLogAndVerdict() {
     QCOMPARE(log, expected);
     QVERIFY(window.log().last().startsWith(verdict + " E: ("));
     QCOMPARE(window.form->windowTitle(), verdict + " - Orvalin");
+}
+
+void RunKindsThroughWindowTest::fakeTestShowsItsPhaseInTheLabelsAndItsShareInTheTitle() {
+    FakeDevice device(FormFixture::DefaultCapacity);
+    WindowOver window(device);
+    WatchedForm& form = *window.form;
+    QStringList labels;
+    QStringList titles;
+    form.onProgress = [&](const RunFigures&) {
+        const QString label = form.lStatus1->text().section(' ', 0, 0);
+        if (labels.isEmpty() || labels.last() != label) {
+            labels << label;
+        }
+        if (titles.isEmpty() || titles.last() != form.windowTitle()) {
+            titles << form.windowTitle();
+        }
+    };
+    QTest::mouseClick(form.FakeTestButton, Qt::LeftButton);
+
+    QCOMPARE(labels.mid(labels.indexOf("Writing")), QStringList({"Writing", "Verifying"}));
+    QVERIFY(form.lStatus1->text().startsWith("Verifying block "));
+    int last = -1;
+    for (const QString& title : titles.filter("%")) {
+        const int percent = title.section('%', 0, 0).toInt();
+        QVERIFY2(percent >= last && percent <= 100, qPrintable(title));
+        last = percent;
+    }
+    // Writing is the first half of the run, reading back the second.
+    QVERIFY2(last > 50, qPrintable(titles.join(" | ")));
 }
 
 void RunKindsThroughWindowTest::plainRunTellsItsVerdictInTheTitleOnly_data() {
