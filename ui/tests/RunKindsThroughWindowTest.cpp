@@ -1,10 +1,13 @@
 #include "DriveCombo.h"
 #include "DriveTest.h"
+#include "ExplainedError.h"
 #include "FakeDevice.h"
 #include "FileListBox.h"
 #include "FormFixture.h"
 #include "FormTexts.h"
 #include "HandlerExceptions.h"
+#include "IoException.h"
+#include "LogBudget.h"
 #include "PosixFileService.h"
 #include "ScratchVolume.h"
 #include "ShrunkDevice.h"
@@ -171,6 +174,7 @@ private slots:
     void fakeTestWritesTheCommandLinesLogAndVerdict_data();
     void fakeTestWritesTheCommandLinesLogAndVerdict();
     void fakeTestShowsItsPhaseInTheLabelsAndItsShareInTheTitle();
+    void fakeTestKeepsToTheLogsLimitOnErrorLines();
     void plainRunTellsItsVerdictInTheTitleOnly_data();
     void plainRunTellsItsVerdictInTheTitleOnly();
     void pickingADriveClearsTheVerdict();
@@ -179,6 +183,8 @@ private slots:
     void runButtonsDoNothingDuringARun_data();
     void runButtonsDoNothingDuringARun();
     void quickCheckRefusesAFileSystemItCannotReserveOnAndWritesNothing();
+    void readOnlyDriveTellsTheSystemsReasonBesideTheFailure_data();
+    void readOnlyDriveTellsTheSystemsReasonBesideTheFailure();
     void quickCheckWritesTheCommandLinesRemarksAndVerdict();
     void abortInEachStepOfTheQuickCheckEndsWithStopped_data();
     void abortInEachStepOfTheQuickCheckEndsWithStopped();
@@ -292,6 +298,24 @@ void RunKindsThroughWindowTest::fakeTestShowsItsPhaseInTheLabelsAndItsShareInThe
     }
     // Writing is the first half of the run, reading back the second.
     QVERIFY2(last > 50, qPrintable(titles.join(" | ")));
+}
+
+// Every other block of one file loses its data: more ranges than the log shows of one file.
+void RunKindsThroughWindowTest::fakeTestKeepsToTheLogsLimitOnErrorLines() {
+    constexpr std::int64_t Blocks = 2 * LogBudget::PerFile + 2000;
+    FakeDevice device(Blocks * 512);
+    for (std::int64_t block = 0; block < Blocks; block += 2) {
+        device.mediumLosesWrites.insert(block);
+    }
+    WindowOver window(device);
+    QTest::mouseClick(window.form->FakeTestButton, Qt::LeftButton);
+
+    const QStringList log = window.log();
+    QCOMPARE(log.count(QString::fromUtf8(LogBudget::FileNotice.data())), 1);
+    QCOMPARE(log.filter(QRegularExpression("^Error in block")).size(), LogBudget::PerFile);
+    QCOMPARE(log.mid(log.indexOf("Finished Testing"), 2),
+             QStringList({"Finished Testing", QString::number(Blocks / 2) + " errors"}));
+    QVERIFY2(log.last().startsWith("FAIL E: "), qPrintable(log.last()));
 }
 
 void RunKindsThroughWindowTest::plainRunTellsItsVerdictInTheTitleOnly_data() {
@@ -419,6 +443,39 @@ void RunKindsThroughWindowTest::quickCheckRefusesAFileSystemItCannotReserveOnAnd
     QVERIFY(fixture.device.files.empty());
     QCOMPARE(fixture.log(), before);
     QCOMPARE(fixture.form->windowTitle(), "Orvalin");
+}
+
+void RunKindsThroughWindowTest::readOnlyDriveTellsTheSystemsReasonBesideTheFailure_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Test") << "TestButton";
+    QTest::newRow("Fake test") << "FakeTestButton";
+}
+
+void RunKindsThroughWindowTest::readOnlyDriveTellsTheSystemsReasonBesideTheFailure() {
+    QFETCH(QString, button);
+    ScratchVolume::Options options;
+    options.readOnly = true;
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    SystemWindow window(volume->mountPath());
+    QVERIFY(window.letter != '\0');
+    // The handler itself, so that the test sees what the error box is given.
+    try {
+        if (button == "TestButton") {
+            window.form->TestButtonClick();
+        } else {
+            window.form->FakeTestButtonClick();
+        }
+        QFAIL("the run did not fail");
+    } catch (const ExplainedError& error) {
+        QCOMPARE(errorMessageText(error.what()), "File access denied.");
+        QCOMPARE(error.reason(),
+                 "Read-only file system: the drive is write-protected or mounted read-only");
+    }
+    QCOMPARE(window.form->windowTitle(), "NOT TESTED - Orvalin");
 }
 
 void RunKindsThroughWindowTest::quickCheckWritesTheCommandLinesRemarksAndVerdict() {
