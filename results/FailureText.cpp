@@ -1,6 +1,7 @@
 #include "FailureText.h"
 
 #include "IoException.h"
+#include "ResultCodes.h"
 #include "SystemErrors.h"
 
 #include <cerrno>
@@ -37,6 +38,15 @@ std::string likelyCause(int error) {
     default:
         return {};
     }
+}
+
+int systemErrorOn(const std::string& mountPath, int code) {
+    if (code == ResultCode::AccessDenied && !mountPath.empty()) {
+        if (const int error = writeAccessError(mountPath); error != 0) {
+            return error;
+        }
+    }
+    return errnoOfResultCode(code);
 }
 
 std::string systemReason(int error) {

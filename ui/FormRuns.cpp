@@ -7,7 +7,6 @@
 #include "QuickReservation.h"
 #include "QuickTexts.h"
 #include "RecordedFacts.h"
-#include "ResultCodes.h"
 #include "RunStatus.h"
 #include "RunTitle.h"
 #include "SystemErrors.h"
@@ -17,33 +16,18 @@
 
 #include <chrono>
 
-namespace {
-
-// The errno value behind a failed create or close, asking the drive itself where the code
-// alone cannot tell a read-only drive from one that belongs to someone else.
-int systemErrorOn(const std::string& mountPath, int code) {
-    if (code == ResultCode::AccessDenied && !mountPath.empty()) {
-        if (const int error = writeAccessError(mountPath); error != 0) {
-            return error;
-        }
-    }
-    return errnoOfResultCode(code);
-}
-
-} // namespace
-
 void TForm1::startRun(RunKind kind) {
-    if (runner_.running() || (kind == RunKind::Quick && quickRefused())) {
+    const char letter = drive();
+    if (runner_.running() || (kind == RunKind::Quick && !quickMayStart(letter))) {
         return;
     }
     recorder_ = std::make_unique<RunRecorder>();
     stoppedByUser_ = false;
     runKind_ = kind;
     setToolTip({});
-    const char letter = drive();
     // The quick check has no frame of its own around it: the window gives it a clean log and
     // its Abort.
-    if (kind == RunKind::Quick && letter != '\0') {
+    if (kind == RunKind::Quick) {
         clearLog();
         setAbortEnabled(true);
     }
@@ -68,21 +52,24 @@ void TForm1::startRun(RunKind kind) {
 
 // The quick check reserves space in ways only some file systems have; on the others the user
 // hears why before anything is written.
-bool TForm1::quickRefused() {
-    const Drive* chosen = drives_.find(drive());
+bool TForm1::quickMayStart(char letter) {
+    const Drive* chosen = drives_.find(letter);
     if (chosen == nullptr) {
+        // As the other runs say it; the check must not go looking for a drive of its own.
+        clearLog();
+        addLogLine("Select a drive first");
         return false;
     }
     const ReserveChoice way = reserveWayFor(chosen->fileSystem, kernelRelease());
     if (way.way) {
-        return false;
+        return true;
     }
     QMessageBox::information(this, WindowCaption,
                              QString::fromStdString(way.refusal +
                                                     "; nothing was written. The Fake test "
                                                     "checks this drive instead, in full."),
                              QMessageBox::Ok);
-    return true;
+    return false;
 }
 
 void TForm1::tellVerdict(RunKind kind, char letter, bool abandoned, double seconds) {

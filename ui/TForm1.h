@@ -108,7 +108,7 @@ private:
     void appendToMemo(std::string_view line);
     void showRunEnded();
     void startRun(RunKind kind);
-    bool quickRefused();
+    bool quickMayStart(char letter);
     void tellVerdict(RunKind kind, char letter, bool abandoned, double seconds);
     std::string driveName(char letter) const;
 

@@ -228,7 +228,7 @@ void RunKindsThroughWindowTest::newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTa
     keys.removeDuplicates();
     QCOMPARE(keys.size(), 3);
 
-    // No drive is chosen, so neither run writes anything.
+    // No drive is chosen, so neither run writes anything; each says so.
     for (QPushButton* button : {form.FakeTestButton, form.QuickButton}) {
         QCOMPARE(button->focusPolicy(), Qt::ClickFocus);
         QSignalSpy clicks(button, &QPushButton::clicked);
@@ -236,6 +236,7 @@ void RunKindsThroughWindowTest::newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTa
         QTest::keyClick(&form, button->text().at(at + 1).toLower().toLatin1(), Qt::AltModifier);
         // A button pressed by its access key shows itself pressed for a moment, then clicks.
         QTRY_COMPARE(clicks.count(), 1);
+        QCOMPARE(fixture.log(), QStringList({"Select a drive first"}));
     }
     QVERIFY(fixture.device.files.empty());
 }
