@@ -84,7 +84,8 @@ std::string progressLine(std::string_view driveName, const LiveFigures& live,
     line += ' ' + percentText(live.figures);
     line += " | " + speedText(recentSpeed);
     line += " | " + (left ? durationText(*left) : std::string("--")) + " left";
-    line += " | " + std::to_string(live.errorLines) + " errors";
+    // The same count as the summary's and the verdict's.
+    line += " | " + std::to_string(live.figures.errorCount) + " errors";
     return line;
 }
 

@@ -15,9 +15,8 @@ constexpr auto SectorSize = static_cast<std::int64_t>(SectorBytes);
 
 CapacityRun::CapacityRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
                          const CapacitySettings& settings, RunProgress* progress)
-    : frame_(window, files, timeText, progress), files_(files), settings_(settings),
-      reads_(settings.chunkBlocks),
-      faults_([this](const FaultRange& range) { reportRange(range); }) {
+    : frame_(window, files, timeText, progress, settings.maxBlocksPerFile), files_(files),
+      settings_(settings), faults_([this](const FaultRange& range) { reportRange(range); }) {
     for (std::vector<std::uint8_t>& buffer : buffers_) {
         buffer.resize(static_cast<std::size_t>(
             std::max(settings.chunkBlocks, ReadPacer::MaxBlocks) * SectorSize));
@@ -60,15 +59,13 @@ void CapacityRun::writeFile(std::unique_ptr<TestFile> testFile, const std::strin
     paths_.push_back(path);
     const auto index = static_cast<std::uint32_t>(written_.size() - 1);
     while (!frame_.fileEnded()) {
-        if (file.blocks >= settings_.maxBlocksPerFile) {
-            frame_.endFile(FileEnd::BlockLimit);
+        if (frame_.atBlockLimit(file.blocks)) {
             break;
         }
         if (!frame_.pause(RunPhase::Writing, file.blocks, file.blocks * SectorSize)) {
             break;
         }
-        const std::int64_t count =
-            std::min(settings_.chunkBlocks, settings_.maxBlocksPerFile - file.blocks);
+        const std::int64_t count = std::min(settings_.chunkBlocks, frame_.blocksLeft(file.blocks));
         if (!writeChunk(index, count)) {
             break;
         }
@@ -110,7 +107,7 @@ std::uint8_t* CapacityRun::contentFor(std::uint32_t index, std::int64_t block, s
 
 // Starts making the content of the file's next chunk in the other buffer.
 void CapacityRun::prepareNext(std::uint32_t index, std::int64_t block) {
-    const std::int64_t count = std::min(settings_.chunkBlocks, settings_.maxBlocksPerFile - block);
+    const std::int64_t count = std::min(settings_.chunkBlocks, frame_.blocksLeft(block));
     if (count <= 0) {
         return;
     }
@@ -147,17 +144,7 @@ bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
 // A writeback that fails while the drive is still there is left to the read-back, which names
 // the blocks it lost; one that fails because the drive went ends the run.
 bool CapacityRun::writeFailed(std::int64_t block, int code) {
-    return code != ResultCode::Success && goneAfter(block, code, nullptr);
-}
-
-// After a failed operation: true, with the failure logged and counted, when the drive has gone.
-bool CapacityRun::goneAfter(std::int64_t block, int code, const std::string* path) {
-    if (!frame_.goneAfterFailure()) {
-        return false;
-    }
-    frame_.reportIoError(block, code, path);
-    frame_.countErrors(1);
-    return true;
+    return code != ResultCode::Success && frame_.goneWithFailure(block, code);
 }
 
 void CapacityRun::readAll() {
@@ -205,15 +192,15 @@ bool CapacityRun::readFile(std::uint32_t index) {
             return false;
         }
         count = reads_.next(file.blocks - first);
-        const ReadPacer::Clock::time_point start = ReadPacer::Clock::now();
-        const int code = file.file->read(first * SectorSize, buffers_[current_].data(),
-                                         static_cast<std::size_t>(count * SectorSize));
-        reads_.done(count, ReadPacer::Clock::now() - start);
+        const int code = reads_.timed(count, [&] {
+            return file.file->read(first * SectorSize, buffers_[current_].data(),
+                                   static_cast<std::size_t>(count * SectorSize));
+        });
         // The chunk before is judged first, so that the log keeps the order of the blocks.
         settleCheck();
         if (code == ResultCode::Success) {
             checkInBackground(index, first, count);
-        } else if (goneAfter(first, code, &file.path)) {
+        } else if (frame_.goneWithFailure(first, code, &file.path)) {
             return false;
         } else if (!rereadChunk(index, first, count)) {
             return false;
@@ -268,7 +255,7 @@ bool CapacityRun::rereadChunk(std::uint32_t index, std::int64_t first, std::int6
         frame_.figures().bytesVerified += SectorSize;
     };
     listener.failed = [this, index, &file](std::int64_t block, int code) {
-        if (goneAfter(block, code, &file.path)) {
+        if (frame_.goneWithFailure(block, code, &file.path)) {
             return false;
         }
         sectorFault(index, block, SectorFault::Unreadable, {}, code);

@@ -57,7 +57,6 @@ private:
     void prepareNext(std::uint32_t index, std::int64_t block);
     bool writeSectorBySector(std::uint32_t index, std::int64_t count);
     bool writeFailed(std::int64_t block, int code);
-    bool goneAfter(std::int64_t block, int code, const std::string* path);
     void readAll();
     bool flushAll();
     bool readFile(std::uint32_t index);

@@ -40,8 +40,9 @@ class SampleReservation;
 
 // What reserving a drive's free space for a quick check gave.
 struct ReserveResult {
-    int code = 0;                  // why nothing was reserved; 0 when reservation is set
+    int code = 0;                  // why the space could not be reserved; 0 when it was
     std::int64_t claimedBytes = 0; // the size the drive claims, once it could be read
+    // What was reserved, also part way before a failure, so that its files are removed.
     std::unique_ptr<SampleReservation> reservation;
 };
 

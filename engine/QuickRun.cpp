@@ -1,6 +1,7 @@
 #include "QuickRun.h"
 
 #include "ResultCodes.h"
+#include "RunFrame.h"
 #include "SizeText.h"
 #include "TestFileName.h"
 
@@ -10,19 +11,30 @@ QuickRun::QuickRun(const RunSeat& seat, std::uint64_t runId) : seat_(seat), runI
 }
 
 void QuickRun::execute() {
-    const char letter = seat_.window.drive();
+    runOnChosenDrive(seat_.window, [this](char letter) { checkDrive(letter); });
+    result_.figures.phase = RunPhase::Ended;
+    seat_.progress->progressed(result_.figures);
+}
+
+void QuickRun::checkDrive(char letter) {
     const std::string timeText = seat_.timeText();
     ReserveResult reserved = seat_.files.reserveSamples(
         letter, [&timeText](int attempt) { return testFileLeafName(timeText, attempt); }, Samples);
     QuickFindings& findings = result_.quick;
     findings.claimedBytes = reserved.claimedBytes;
     findings.reserveCode = reserved.code;
-    if (reserved.reservation) {
-        check(*reserved.reservation);
-        release(*reserved.reservation);
+    if (!reserved.reservation) {
+        return;
     }
-    result_.figures.phase = RunPhase::Ended;
-    seat_.progress->progressed(result_.figures);
+    if (reserved.code == ResultCode::Success) {
+        check(*reserved.reservation);
+    }
+    release(*reserved.reservation);
+}
+
+std::string samplePlacementText(bool deviceOffsets) {
+    return deviceOffsets ? "by device offset"
+                         : "in allocation order, since the device's addresses cannot be known here";
 }
 
 void QuickRun::check(SampleReservation& reservation) {
@@ -33,10 +45,7 @@ void QuickRun::check(SampleReservation& reservation) {
     findings.spanBytes = space.endPosition() - space.firstPosition();
     seat_.progress->noted("reserved " + sizeText(findings.spanBytes) +
                           " of free space without writing it; samples are placed " +
-                          (findings.deviceOffsets
-                               ? std::string("by device offset")
-                               : std::string("in allocation order, since the device's addresses "
-                                             "cannot be known here")));
+                          samplePlacementText(findings.deviceOffsets));
     QuickSettings settings;
     settings.runId = runId_;
     settings.samples = Samples;

@@ -2,6 +2,9 @@
 
 #include "DriveRun.h"
 
+// How the samples were placed, for the user: "by device offset", "in allocation order, since ...".
+std::string samplePlacementText(bool deviceOffsets);
+
 // The quick check of a drive: reserves its free space without writing it, checks samples over
 // it and removes its own files, whatever happened. Says how it placed the samples and what it
 // wrote through its progress's notes.
@@ -16,6 +19,7 @@ public:
     RunResult result() const override { return result_; }
 
 private:
+    void checkDrive(char letter);
     void check(SampleReservation& reservation);
     void release(SampleReservation& reservation);
     void report(QuickPhase phase, double done);

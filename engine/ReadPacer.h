@@ -20,6 +20,13 @@ public:
     std::int64_t next(std::int64_t blocksLeft) const { return std::min(blocks_, blocksLeft); }
     // A read of count blocks took elapsed.
     void done(std::int64_t count, Clock::duration elapsed);
+    // Runs read, a read of count blocks, and learns from the time it took; read's result.
+    template <typename Read> int timed(std::int64_t count, Read&& read) {
+        const Clock::time_point start = Clock::now();
+        const int code = read();
+        done(count, Clock::now() - start);
+        return code;
+    }
 
 private:
     std::int64_t blocks_;

@@ -17,26 +17,39 @@ constexpr int MaxNameClashes = 9999;
 } // namespace
 
 RunFrame::RunFrame(RunWindow& window, FileService& files, TimeTextSource timeText,
-                   RunProgress* progress)
+                   RunProgress* progress, std::int64_t maxBlocksPerFile)
     : window_(window), files_(files), timeText_(std::move(timeText)),
-      progress_(progressOrNone(progress)), driveWatch_(files) {}
+      progress_(progressOrNone(progress)), driveWatch_(files), maxBlocksPerFile_(maxBlocksPerFile) {
+}
 
-void RunFrame::run(const std::function<void()>& fill, const std::function<void()>& more) {
-    window_.clearLog();
-    letter_ = window_.drive();
-    if (letter_ == '\0') {
-        window_.addLogLine("Select a drive first");
+void runOnChosenDrive(RunWindow& window, const std::function<void(char letter)>& body) {
+    window.clearLog();
+    const char letter = window.drive();
+    if (letter == '\0') {
+        window.addLogLine("Select a drive first");
         return;
     }
-    window_.setAbortEnabled(true);
-    window_.setStopFlag(false);
+    window.setAbortEnabled(true);
+    window.setStopFlag(false);
     try {
-        fill();
+        body(letter);
     } catch (...) {
-        window_.setAbortEnabled(false);
+        window.setAbortEnabled(false);
         throw;
     }
-    window_.setAbortEnabled(false);
+    window.setAbortEnabled(false);
+}
+
+void RunFrame::run(const std::function<void()>& fill, const std::function<void()>& more) {
+    bool ran = false;
+    runOnChosenDrive(window_, [this, &fill, &ran](char letter) {
+        letter_ = letter;
+        fill();
+        ran = true;
+    });
+    if (!ran) {
+        return;
+    }
     closingLines();
     more();
     reportProgress(RunPhase::Ended, figures_.block, 0);
@@ -51,12 +64,11 @@ void RunFrame::closingLines() {
 
 void RunFrame::fillDrive(
     const std::function<void(std::unique_ptr<TestFile> file, const std::string& path)>& testFile) {
-    const int driveNum = driveNumber(letter_);
-    // Where the system keeps space for a privileged user that the run is, the run fills that
-    // too, so the figures say how far it has come of what it can write.
-    figures_.bytesExpected = files_.writableBytes(driveNum);
-    for (std::int64_t free = files_.DiskFree(driveNum); free > FreeSpaceFloor;
-         free = files_.DiskFree(driveNum)) {
+    // Where the file system keeps space for a privileged user that the run is, the run fills
+    // that too, and its figures say how far it has come of all it can write.
+    figures_.bytesExpected = writableBytes();
+    for (std::int64_t free = figures_.bytesExpected; free > FreeSpaceFloor;
+         free = writableBytes()) {
         std::string path;
         std::unique_ptr<TestFile> file = createTestFile(path);
         if (!file) {
@@ -77,25 +89,25 @@ std::unique_ptr<TestFile> RunFrame::createTestFile(std::string& path) {
     if (timeText.find_first_of("/\\") != std::string::npos) {
         throw IoException(ResultCode::InvalidFilename);
     }
-    for (int clash = 1;; ++clash) {
-        path = root + testFileLeafName(timeText, clash);
-        CreateResult created = files_.create(letter_, path);
-        if (created.code == ResultCode::Success) {
-            ++figures_.fileNumber;
-            progress_.fileStarted(path);
-            window_.addLogLine("Testing \"" + path + "\"");
-            return std::move(created.file);
-        }
-        // A drive that went away after an earlier file ends the run like a full one; a drive
-        // that could not take the first file is the user's to hear of.
-        if (created.code != ResultCode::FileExists && figures_.fileNumber > 0 &&
-            goneAfterFailure()) {
-            return nullptr;
-        }
-        if (created.code != ResultCode::FileExists || clash == MaxNameClashes) {
-            throw IoException(created.code);
-        }
+    CreateResult created;
+    int clash = 0;
+    const int code = createUnderFreeName(clash, MaxNameClashes, [&](int n) {
+        path = root + testFileLeafName(timeText, n);
+        created = files_.create(letter_, path);
+        return created.code;
+    });
+    if (code == ResultCode::Success) {
+        ++figures_.fileNumber;
+        progress_.fileStarted(path);
+        window_.addLogLine("Testing \"" + path + "\"");
+        return std::move(created.file);
     }
+    // A drive that went away after an earlier file ends the run like a full one; a drive that
+    // could not take the first file is the user's to hear of.
+    if (code != ResultCode::FileExists && figures_.fileNumber > 0 && goneAfterFailure()) {
+        return nullptr;
+    }
+    throw IoException(code);
 }
 
 bool RunFrame::pause(RunPhase phase, std::int64_t block, std::int64_t fileBytes) {
@@ -125,6 +137,23 @@ bool RunFrame::goneAfterFailure() {
         return false;
     }
     endFile(FileEnd::DriveGone);
+    return true;
+}
+
+bool RunFrame::goneWithFailure(std::int64_t block, int code, const std::string* path) {
+    if (!goneAfterFailure()) {
+        return false;
+    }
+    reportIoError(block, code, path);
+    ++errorCount_;
+    return true;
+}
+
+bool RunFrame::atBlockLimit(std::int64_t blocks) {
+    if (blocks < maxBlocksPerFile_) {
+        return false;
+    }
+    endFile(FileEnd::BlockLimit);
     return true;
 }
 

@@ -21,6 +21,10 @@ enum class FileEnd {
     Stopped, // Abort, Quit or a signal
 };
 
+// Runs body on the window's drive: the log and the stop flag cleared, Abort enabled for its length
+// (an exception included); only "Select a drive first" is logged when no drive is chosen.
+void runOnChosenDrive(RunWindow& window, const std::function<void(char letter)>& body);
+
 // What every run that fills a drive with test files shares, whatever it writes into a block:
 // the start and the closing lines, the test files and their names, pauses for events where a
 // stop is heard, progress figures, I/O-error reports, putting a file on the medium before it is
@@ -28,14 +32,14 @@ enum class FileEnd {
 class RunFrame {
 public:
     // progress may be nullptr.
-    RunFrame(RunWindow& window, FileService& files, TimeTextSource timeText, RunProgress* progress);
+    RunFrame(RunWindow& window, FileService& files, TimeTextSource timeText, RunProgress* progress,
+             std::int64_t maxBlocksPerFile);
 
-    // Runs fill between the start (the log and the stop flag cleared, Abort enabled) and the
-    // closing lines, after which more adds its own; Abort is disabled however fill ends, an
-    // exception included. Only "Select a drive first" is logged when no drive is chosen.
+    // Runs fill on the chosen drive (runOnChosenDrive), then writes the closing lines, after which
+    // more adds its own.
     void run(const std::function<void()>& fill, const std::function<void()>& more);
-    // Hands each new test file to testFile, which ends its writing, while the drive has more
-    // than the floor free and the last file ended at its block limit.
+    // Hands each new test file to testFile, which ends its writing, while the run can write more
+    // than the floor to the drive and the last file ended at its block limit.
     void fillDrive(const std::function<void(std::unique_ptr<TestFile> file,
                                             const std::string& path)>& testFile);
 
@@ -55,6 +59,13 @@ public:
 
     // After a failed operation: true, and the file ended, when the drive has gone.
     bool goneAfterFailure();
+    // The same, and then the failure is logged and counted as an error: what the drive held
+    // cannot pass for tested.
+    bool goneWithFailure(std::int64_t block, int code, const std::string* path = nullptr);
+    // The blocks a file that holds blocks may still take.
+    std::int64_t blocksLeft(std::int64_t blocks) const { return maxBlocksPerFile_ - blocks; }
+    // True, and the file ended, once it holds as many blocks as a file may hold.
+    bool atBlockLimit(std::int64_t blocks);
     // "IO Error at Block n: c", or "IO Error at Block n of "path": c" for a file other than the
     // one being written.
     void reportIoError(std::int64_t block, int code, const std::string* path = nullptr);
@@ -77,8 +88,8 @@ public:
     // The file's "n bytes tested" line, its bytes added to the total.
     void fileTested(std::int64_t bytes);
 
-    // The drive's free bytes (DiskFree); -1 when the query fails.
-    std::int64_t diskFree() { return files_.DiskFree(driveNumber(letter_)); }
+    // The bytes the run can write to the drive; -1 when the query fails.
+    std::int64_t writableBytes() { return files_.writableBytes(driveNumber(letter_)); }
     char letter() const { return letter_; }
     RunFigures& figures() { return figures_; }
     const RunFigures& figures() const { return figures_; }
@@ -95,6 +106,7 @@ private:
     RunProgress& progress_;
     RunFigures figures_;
     DriveWatch driveWatch_;
+    std::int64_t maxBlocksPerFile_;
     char letter_ = '\0';
     std::int64_t errorCount_ = 0;
     std::int64_t totalBytes_ = 0;

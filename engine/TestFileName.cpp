@@ -1,5 +1,7 @@
 #include "TestFileName.h"
 
+#include "ResultCodes.h"
+
 namespace {
 
 void appendTwoDigits(std::string& out, int value) {
@@ -67,4 +69,12 @@ std::string testFileLeafName(std::string_view timeText, int clash) {
         }
     }
     return name;
+}
+
+int createUnderFreeName(int& attempt, int lastAttempt, const std::function<int(int n)>& create) {
+    int code = ResultCode::FileExists;
+    while (code == ResultCode::FileExists && attempt < lastAttempt) {
+        code = create(++attempt);
+    }
+    return code;
 }

@@ -2,12 +2,9 @@
 
 #include "BadSectorReader.h"
 #include "IntToStrWithCommas.h"
-#include "IoException.h"
 #include "ReadPacer.h"
 #include "ResultCodes.h"
-#include "TestFileName.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,7 +43,8 @@ bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
 
 TestRun::TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
                  const RunSettings& settings, RunProgress* progress)
-    : frame_(window, files, timeText, progress), window_(window), settings_(settings) {}
+    : frame_(window, files, timeText, progress, settings.maxBlocksPerFile), window_(window),
+      settings_(settings) {}
 
 RunResult TestRun::result() const {
     RunResult result;
@@ -68,7 +66,7 @@ void TestRun::testFile(TestFile& file) {
     try {
         WritebackPacer pacer(file);
         BatchCycle batch(file);
-        BatchPlan plan([this] { return frame_.diskFree(); });
+        BatchPlan plan([this] { return frame_.writableBytes(); });
         while (cycleStep(file, pacer, batch, plan)) {
         }
         frame_.progress().fileEnded(Block * BlockSize);
@@ -85,8 +83,7 @@ void TestRun::testFile(TestFile& file) {
 
 // The cycle over the next blocks, batched where it can be; false when the cycle ends.
 bool TestRun::cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch, BatchPlan& plan) {
-    const std::int64_t count =
-        settings_.batched ? plan.next(settings_.maxBlocksPerFile - Block) : 1;
+    const std::int64_t count = settings_.batched ? plan.next(frame_.blocksLeft(Block)) : 1;
     if (count <= 1) {
         return blockCycleStep(file, pacer);
     }
@@ -195,11 +192,7 @@ bool TestRun::cycleStepEnd(WritebackPacer& pacer) {
     if (writebackFailed(pacer.written(Block * BlockSize)) || ended()) {
         return false;
     }
-    if (Block >= settings_.maxBlocksPerFile) {
-        frame_.endFile(FileEnd::BlockLimit);
-        return false;
-    }
-    return true;
+    return !frame_.atBlockLimit(Block);
 }
 
 // True when the file's cycle is to end: a full or vanished drive, Abort or Quit.
@@ -230,10 +223,10 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
         if (!verifyPause(first)) {
             return;
         }
-        const ReadPacer::Clock::time_point start = ReadPacer::Clock::now();
-        const int code = file.read(first * BlockSize, chunk.data(),
-                                   static_cast<std::size_t>(count) * BlockBytes);
-        reads.done(count, ReadPacer::Clock::now() - start);
+        const int code = reads.timed(count, [&] {
+            return file.read(first * BlockSize, chunk.data(),
+                             static_cast<std::size_t>(count) * BlockBytes);
+        });
         const bool more = code == ResultCode::Success ? checkChunk(chunk.data(), first, count)
                                                       : rereadChunk(file, first, count, code);
         if (!more) {
@@ -265,11 +258,7 @@ bool TestRun::checkChunk(const std::uint8_t* data, std::int64_t first, std::int6
 // A chunk that could not be read: the drive has gone, or its blocks are read again one by one to
 // tell which fail; false when the verification ends.
 bool TestRun::rereadChunk(TestFile& file, std::int64_t first, std::int64_t count, int code) {
-    if (frame_.goneAfterFailure()) {
-        reportUnverified(first, code);
-        return false;
-    }
-    return verifyOneByOne(file, first, count);
+    return !frame_.goneWithFailure(first, code) && verifyOneByOne(file, first, count);
 }
 
 // Puts the file on the medium, hearing Abort and Quit in between, and drops it from the cache;
@@ -305,8 +294,7 @@ bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t co
         frame_.figures().bytesVerified += BlockSize;
     };
     listener.failed = [this](std::int64_t block, int code) {
-        if (frame_.goneAfterFailure()) {
-            reportUnverified(block, code);
+        if (frame_.goneWithFailure(block, code)) {
             return false;
         }
         frame_.reportIoError(block, code);
@@ -383,11 +371,4 @@ void TestRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
     if (!blockHolds(block, expected)) {
         frame_.reportMismatch(Block);
     }
-}
-
-// The drive went while the file was read back: the rest of it is unverified, so the failure
-// counts as an error and the summary cannot read "0 errors".
-void TestRun::reportUnverified(std::int64_t block, int code) {
-    frame_.reportIoError(block, code);
-    frame_.countErrors(1);
 }

@@ -50,7 +50,6 @@ private:
     bool stopped(int code);
     void CheckIO(int code);
     void CheckBlock(const std::uint8_t* block, std::uint8_t expected);
-    void reportUnverified(std::int64_t block, int code);
 
     RunFrame frame_;
     RunWindow& window_;

@@ -48,6 +48,25 @@ struct FreeDeleter {
     void operator()(void* memory) const { std::free(memory); }
 };
 
+constexpr std::size_t Sector = 4096;
+
+// A direct read first writes back what the system's cache holds dirty for the device, and fails
+// with that write-back's error, which it reports once: on a device that refuses writes but still
+// reads, the first read can fail where the second succeeds.
+bool firstSectorReads(int fd) {
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, Sector, Sector) != 0) {
+        return true;
+    }
+    const std::unique_ptr<void, FreeDeleter> buffer(memory);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::pread(fd, memory, Sector, 0) >= 0 || errno == EINVAL) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A block device that was unplugged is gone from /dev, or fails a read of its first sector. A
 // device this process may not open gives no answer, and counts as there.
 bool deviceAnswers(const std::string& source) {
@@ -65,13 +84,7 @@ bool deviceAnswers(const std::string& source) {
     if (fd < 0) {
         return errno != ENXIO && errno != ENODEV && errno != ENOMEDIUM;
     }
-    constexpr std::size_t Sector = 4096;
-    void* memory = nullptr;
-    bool answers = true;
-    if (::posix_memalign(&memory, Sector, Sector) == 0) {
-        const std::unique_ptr<void, FreeDeleter> buffer(memory);
-        answers = ::pread(fd, memory, Sector, 0) >= 0 || errno == EINVAL;
-    }
+    const bool answers = firstSectorReads(fd);
     ::close(fd);
     return answers;
 }

@@ -40,12 +40,18 @@ bool onDevice(int fd, std::uint64_t deviceId) {
 
 enum class VolumeQuery { Free, Writable, Size };
 
-std::uint64_t blocksOf(const struct statvfs& info, VolumeQuery query) {
+// The ext file systems keep blocks that root may write; elsewhere f_bfree may count what no file
+// can take (btrfs counts raw space of every copy).
+bool keepsBlocksForRoot(const Drive& drive) {
+    return drive.fileSystem == "ext2" || drive.fileSystem == "ext3" || drive.fileSystem == "ext4";
+}
+
+std::uint64_t blocksOf(const struct statvfs& info, VolumeQuery query, const Drive& drive) {
     switch (query) {
     case VolumeQuery::Free:
         return info.f_bavail;
     case VolumeQuery::Writable:
-        return ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+        return ::geteuid() == 0 && keepsBlocksForRoot(drive) ? info.f_bfree : info.f_bavail;
     case VolumeQuery::Size:
         break;
     }
@@ -63,7 +69,7 @@ std::int64_t queryVolume(const Drive* drive, VolumeQuery query) {
         ::fstatvfs(root.fd(), &info) != 0) {
         return -1;
     }
-    return static_cast<std::int64_t>(blocksOf(info, query) * info.f_frsize);
+    return static_cast<std::int64_t>(blocksOf(info, query, *drive) * info.f_frsize);
 }
 
 // The files holding the reserved space and the sample space over them. The space is given up
@@ -177,10 +183,10 @@ ReserveResult PosixFileService::reserveSamples(char driveLetter,
         return {ResultCode::NotReady, 0, nullptr};
     }
     auto reservation = std::make_unique<PosixSampleReservation>(*drive, leafName);
-    if (const int code = reservation->reserve(*way.way, *volume, samples); code != 0) {
-        return {code, volume->claimed, nullptr};
-    }
-    return {ResultCode::Success, volume->claimed, std::move(reservation)};
+    // A reservation that failed part way still goes back, so that its files are removed and any
+    // that cannot be are named.
+    const int code = reservation->reserve(*way.way, *volume, samples);
+    return {code, volume->claimed, std::move(reservation)};
 }
 
 std::string PosixFileService::cachedDeviceOf(const Drive& drive) {

@@ -2,6 +2,7 @@
 
 #include "ErrnoMap.h"
 #include "ResultCodes.h"
+#include "TestFileName.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,25 +36,22 @@ int ReservedFiles::create(int& fd) {
     if (::fstat(folder_, &folder) != 0 || folder.st_dev != deviceId_) {
         return ResultCode::NotReady;
     }
-    while (attempt_ < MaxAttempts) {
-        const std::string name = leafName_(++attempt_);
+    std::string name;
+    const int code = createUnderFreeName(attempt_, MaxAttempts, [&](int n) {
+        name = leafName_(n);
         if (name.empty() || name.find('/') != std::string::npos) {
             return ResultCode::InvalidFilename;
         }
         fd = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW,
                       0666);
-        if (fd < 0 && errno == EEXIST) {
-            continue;
-        }
-        if (fd < 0) {
-            return resultCodeFromErrno(errno);
-        }
+        return fd >= 0 ? ResultCode::Success : resultCodeFromErrno(errno);
+    });
+    if (code == ResultCode::Success) {
         struct stat file {};
         ::fstat(fd, &file);
         made_.push_back({name, fd, static_cast<std::uint64_t>(file.st_ino)});
-        return ResultCode::Success;
     }
-    return ResultCode::FileExists;
+    return code;
 }
 
 // The name is removed only while it still leads to the file made under it.

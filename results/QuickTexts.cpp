@@ -1,30 +1,19 @@
 #include "QuickTexts.h"
 
 #include "IntToStrWithCommas.h"
+#include "QuickRun.h"
 #include "ResultCodes.h"
 #include "RunTexts.h"
 #include "SizeText.h"
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 
 namespace {
 
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string orderText(const QuickFindings& findings) {
-    return findings.deviceOffsets ? "by device offset"
-                                  : "in allocation order, since the device's addresses cannot "
-                                    "be known here";
-}
-
 std::string claimedText(const QuickFindings& findings) {
-    return " of the " + sizeText(findings.claimedBytes) + " claimed (" + orderText(findings) + ")";
+    return " of the " + sizeText(findings.claimedBytes) + " claimed (" +
+           samplePlacementText(findings.deviceOffsets) + ")";
 }
 
 std::string lostText(const QuickResult& result) {
@@ -32,7 +21,7 @@ std::string lostText(const QuickResult& result) {
                                                   static_cast<double>(result.samples)
                                             : 0;
     return IntToStrWithCommas(result.lost) + " of " + IntToStrWithCommas(result.samples) +
-           " samples lost (" + formatted("%.1f", share) + "%)";
+           " samples lost (" + fixedText(share, 1) + "%)";
 }
 
 std::string capacityText(const QuickFindings& findings) {

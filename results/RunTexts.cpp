@@ -1,12 +1,11 @@
 #include "RunTexts.h"
 
 #include "IntToStrWithCommas.h"
+#include "SizeText.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr double MB = 1e6;
 
 std::string twoDigits(std::int64_t value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
@@ -18,7 +17,7 @@ std::string speedText(std::optional<double> bytesPerSecond) {
     if (!bytesPerSecond || !std::isfinite(*bytesPerSecond) || *bytesPerSecond < 0) {
         return "-- MB/s";
     }
-    const auto tenths = static_cast<std::int64_t>(std::llround(*bytesPerSecond * 10 / MB));
+    const auto tenths = static_cast<std::int64_t>(std::llround(*bytesPerSecond * 10 / BytesPerMB));
     return IntToStrWithCommas(tenths / 10) + "." + std::to_string(tenths % 10) + " MB/s";
 }
 

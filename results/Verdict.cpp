@@ -52,13 +52,15 @@ std::string nothingTestedReason(const RunFacts& facts) {
     }
     const std::string free =
         "nothing could be tested: " + IntToStrWithCommas(facts.bytesFree) + " bytes free; ";
+    std::string reason = free + "empty the drive first";
+    // Test files may be what fills it, or a small part of it: both are said.
     if (facts.earlierTestFiles > 0) {
         const bool one = facts.earlierTestFiles == 1;
-        return free + "the drive holds " + IntToStrWithCommas(facts.earlierTestFiles) +
-               (one ? " test file" : " test files") +
-               " of earlier runs (.XXX in its root folder), which can be removed";
+        reason += "; it holds " + IntToStrWithCommas(facts.earlierTestFiles) +
+                  (one ? " test file" : " test files") +
+                  " of earlier runs (.XXX in its root folder), which can be removed";
     }
-    return free + "empty the drive first";
+    return reason;
 }
 
 Verdict notTested(const std::string& reason, const RunFacts& facts) {

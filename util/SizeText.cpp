@@ -6,21 +6,23 @@
 
 namespace {
 
-constexpr std::int64_t MB = 1000 * 1000;
-constexpr std::int64_t GB = 1000 * MB;
-
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+constexpr double MB = BytesPerMB;
+constexpr double GB = 1000 * MB;
 
 } // namespace
 
+std::string fixedText(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 std::string sizeText(std::int64_t bytes) {
-    if (bytes < MB) {
+    if (bytes < BytesPerMB) {
         return IntToStrWithCommas(bytes) + " bytes";
     }
     const auto value = static_cast<double>(bytes);
-    return bytes < GB ? formatted("%.1f MB", value / MB) : formatted("%.2f GB", value / GB);
+    // Sizes that would round to "1000.0 MB" are written in GB.
+    return value / MB < 999.95 ? fixedText(value / MB, 1) + " MB"
+                               : fixedText(value / GB, 2) + " GB";
 }

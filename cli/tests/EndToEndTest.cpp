@@ -405,8 +405,9 @@ TEST(EndToEnd, ADriveFullOfEarlierTestFilesSaysTheyCanBeRemoved) {
     const CliResult run = runCli({mount});
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_THAT(run.err, HasSubstr("NOT TESTED "));
-    EXPECT_THAT(run.err, HasSubstr(" bytes free; the drive holds 1 test file of earlier runs (.XXX "
-                                   "in its root folder), which can be removed; "))
+    EXPECT_THAT(run.err,
+                HasSubstr(" bytes free; empty the drive first; it holds 1 test file of "
+                          "earlier runs (.XXX in its root folder), which can be removed; "))
         << run.err;
 }
 

@@ -18,7 +18,7 @@ struct LineCase {
 };
 
 LiveFigures figures(RunPhase phase, std::int64_t tested, std::int64_t verified, double writeSeconds,
-                    double readSeconds, std::int64_t errorLines = 0) {
+                    double readSeconds, std::int64_t errors = 0) {
     LiveFigures live;
     live.figures.phase = phase;
     live.figures.bytesExpected = 100 * MiB;
@@ -26,7 +26,9 @@ LiveFigures figures(RunPhase phase, std::int64_t tested, std::int64_t verified, 
     live.figures.bytesVerified = verified;
     live.writeSeconds = writeSeconds;
     live.readSeconds = readSeconds;
-    live.errorLines = errorLines;
+    live.figures.errorCount = errors;
+    // A capacity test's one line can name many blocks: the line counts what the summary counts.
+    live.errorLines = errors > 0 ? 1 : 0;
     return live;
 }
 

@@ -122,8 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }),
                     2,
                     {"NOT TESTED E: (/media/ann/STICK): nothing could be tested: 1,024 bytes "
-                     "free; the drive holds 3 test files of earlier runs (.XXX in its root "
-                     "folder), which can be removed; 0 bytes tested, 0 verified from the medium, "
+                     "free; empty the drive first; it holds 3 test files of earlier runs (.XXX in "
+                     "its root folder), which can be removed; 0 bytes tested, 0 verified from the "
+                     "medium, "
                      "0 errors, 0 s, write -- MB/s, read -- MB/s"}},
         VerdictCase{"WentAwayAfterItsFailure",
                     with([](RunFacts& f) {

@@ -136,7 +136,7 @@ TEST(CapacityRunTest, AbortEndsEveryPhase) {
         const std::int64_t verified = phases.last.bytesVerified;
         EXPECT_EQ(window.log.end()[-2], "0 errors") << static_cast<int>(phase);
         EXPECT_FALSE(run.figures().readBackDone) << static_cast<int>(phase);
-        EXPECT_EQ(verified, phase == RunPhase::Verifying ? 512 * Block : 0)
+        EXPECT_EQ(verified, phase == RunPhase::Verifying ? 128 * Block : 0)
             << static_cast<int>(phase);
         EXPECT_EQ(phases.last.bytesTested, phase == RunPhase::Writing ? 512 * Block : 4000 * Block)
             << static_cast<int>(phase);

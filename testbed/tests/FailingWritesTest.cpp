@@ -19,12 +19,15 @@ constexpr std::int64_t VolumeBytes = 16 * 1024 * 1024;
 constexpr const char* WritesFail = "writes-fail";
 constexpr std::int64_t FirstFailingBlock = 2000;
 
-std::unique_ptr<FaultyVolume> makeVolumeWhoseWritesCanFail(unsigned long mountFlags) {
-    return makeVolume([mountFlags](const std::string& scratch) {
+std::unique_ptr<FaultyVolume>
+makeVolumeWhoseWritesCanFail(unsigned long mountFlags,
+                             const std::vector<std::string>& formatOptions = {}) {
+    return makeVolume([mountFlags, formatOptions](const std::string& scratch) {
         DeviceSetup setup =
             ramDisk(VolumeBytes,
                     {"error-pwrite-rate=100%", "error-pwrite-file=" + scratch + "/" + WritesFail});
         setup.mountFlags = mountFlags;
+        setup.formatOptions = formatOptions;
         return setup;
     });
 }
@@ -35,17 +38,19 @@ struct Switched {
     std::int64_t abortedAt = -1;
 };
 
-// Switches the write errors on when the cycle reaches failFrom, and clicks Abort at abortAt,
-// each at the first pause for events at that block or later.
+// Switches the write errors on at the first pause for events at failFrom or later, and clicks
+// Abort at the first pause at least abortAfter blocks past that one. Where the pauses fall
+// depends on how fast the batches ran, so the abort counts from the switch, not from failFrom.
 void failWrites(VolumeRun& run, FaultyVolume& volume, Switched& switched, std::int64_t failFrom,
-                std::int64_t abortAt = -1) {
-    run.window.onProcessEvents = [&run, &volume, &switched, failFrom, abortAt] {
+                std::int64_t abortAfter = -1) {
+    run.window.onProcessEvents = [&run, &volume, &switched, failFrom, abortAfter] {
         const std::int64_t block = blockShown(run.window.status1, "Testing block ");
         if (switched.failingFrom < 0 && block >= failFrom) {
             volume.createScratchFile(WritesFail);
             switched.failingFrom = block;
         }
-        if (abortAt >= 0 && switched.abortedAt < 0 && block >= abortAt) {
+        if (abortAfter >= 0 && switched.failingFrom >= 0 && switched.abortedAt < 0 &&
+            block >= switched.failingFrom + abortAfter) {
             run.window.stop = true;
             switched.abortedAt = block;
         }
@@ -59,13 +64,15 @@ std::vector<std::string> tail(const std::vector<std::string>& log, std::size_t c
 using FailingWritesTest = DeviceTest;
 
 // Mounted to write through (the sync option): each write reaches the medium before it returns,
-// so each failure shows at once.
+// so each failure shows at once. Without a journal: the first failing write would abort it and
+// turn the file system read-only, and the run would rightly end there, as on a drive that went
+// away.
 TEST_F(FailingWritesTest, EachFailureIsReportedTheRunGoesOnAndAbortEndsIt) {
-    const auto volume = makeVolumeWhoseWritesCanFail(MS_SYNCHRONOUS);
+    const auto volume = makeVolumeWhoseWritesCanFail(MS_SYNCHRONOUS, {"-O", "^has_journal"});
     ASSERT_TRUE(volume);
     VolumeRun run(*volume);
     Switched switched;
-    failWrites(run, *volume, switched, FirstFailingBlock, FirstFailingBlock + 200);
+    failWrites(run, *volume, switched, FirstFailingBlock, 200);
 
     run.run();
 

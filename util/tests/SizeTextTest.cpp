@@ -15,8 +15,8 @@ TEST(SizeText, BytesThenDecimalMegabytesThenGigabytes) {
     };
     for (const Case& c :
          {Case{999999, "999,999 bytes"}, Case{1000000, "1.0 MB"}, Case{64 * MiB, "67.1 MB"},
-          Case{256 * MiB, "268.4 MB"}, Case{999949999, "999.9 MB"}, Case{1000000000, "1.00 GB"},
-          Case{61035 * MiB, "64.00 GB"}}) {
+          Case{256 * MiB, "268.4 MB"}, Case{999949999, "999.9 MB"}, Case{999950000, "1.00 GB"},
+          Case{1000000000, "1.00 GB"}, Case{61035 * MiB, "64.00 GB"}}) {
         EXPECT_EQ(sizeText(c.bytes), c.text) << c.bytes;
     }
 }
