@@ -67,18 +67,7 @@ void DriveTest::gatherFacts(RunRecorder::Clock::time_point start) {
 }
 
 QuickOutcome DriveTest::quickOutcome() const {
-    QuickOutcome outcome;
-    outcome.findings = result_.run.quick;
-    const auto errorText = [](int code) { return systemErrorText(errnoOfResultCode(code)); };
-    outcome.failure =
-        result_.failure.empty() ? quickFailure(outcome.findings, errorText) : result_.failure;
-    // A check that ended by an exception cannot pass, whatever its findings say.
-    if (outcome.failure.empty() && result_.facts.abandoned) {
-        outcome.failure = "the check ended early (" + errorText(result_.failureCode) + ")";
-    }
-    outcome.stopSignal = result_.facts.stopSignal;
-    outcome.seconds = result_.facts.seconds;
-    return outcome;
+    return quickOutcomeOf(result_.run.quick, result_.facts, result_.failure, result_.failureCode);
 }
 
 Verdict DriveTest::verdict() const {

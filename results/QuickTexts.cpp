@@ -5,6 +5,7 @@
 #include "ResultCodes.h"
 #include "RunTexts.h"
 #include "SizeText.h"
+#include "SystemErrors.h"
 
 #include <algorithm>
 #include <csignal>
@@ -66,6 +67,22 @@ CapacityBounds capacityBounds(const QuickFindings& findings) {
         }
     }
     return bounds;
+}
+
+QuickOutcome quickOutcomeOf(const QuickFindings& findings, const RunFacts& facts,
+                            const std::string& failure, int failureCode) {
+    const auto errorText = [](int code) { return systemErrorText(errnoOfResultCode(code)); };
+    QuickOutcome outcome;
+    outcome.findings = findings;
+    outcome.failure = failure.empty() ? quickFailure(findings, errorText) : failure;
+    // A check that ended by an exception cannot pass, whatever its findings say.
+    if (outcome.failure.empty() && facts.abandoned) {
+        outcome.failure = "the check ended early (" + errorText(failureCode) + ")";
+    }
+    outcome.stopSignal = facts.stopSignal;
+    outcome.stoppedInWindow = facts.stoppedInWindow;
+    outcome.seconds = facts.seconds;
+    return outcome;
 }
 
 Verdict quickVerdict(const QuickOutcome& outcome) {

@@ -1,5 +1,4 @@
 // How the window starts its runs and tells what they came to.
-#include "DriveCombo.h"
 #include "ExplainedError.h"
 #include "FailureText.h"
 #include "FormTexts.h"
@@ -9,12 +8,12 @@
 #include "RecordedFacts.h"
 #include "RunStatus.h"
 #include "RunTitle.h"
-#include "SystemErrors.h"
 #include "TForm1.h"
 
 #include <QMessageBox>
 
 #include <chrono>
+#include <optional>
 
 void TForm1::startRun(RunKind kind) {
     const char letter = drive();
@@ -25,12 +24,6 @@ void TForm1::startRun(RunKind kind) {
     stoppedByUser_ = false;
     runKind_ = kind;
     setToolTip({});
-    // The quick check has no frame of its own around it: the window gives it a clean log and
-    // its Abort.
-    if (kind == RunKind::Quick) {
-        clearLog();
-        setAbortEnabled(true);
-    }
     const auto start = RunRecorder::Clock::now();
     const auto seconds = [start] {
         return std::chrono::duration<double>(RunRecorder::Clock::now() - start).count();
@@ -38,16 +31,14 @@ void TForm1::startRun(RunKind kind) {
     try {
         runner_.start(kind);
     } catch (const IoException& error) {
-        setAbortEnabled(false);
         showRunEnded();
-        tellVerdict(kind, letter, true, seconds());
+        tellVerdict(kind, letter, error.code(), seconds());
         const Drive* chosen = drives_.find(letter);
         const int systemError = systemErrorOn(chosen ? chosen->mountPath : "", error.code());
         throw ExplainedError(error.what(), systemReason(systemError));
     }
-    setAbortEnabled(false);
     showRunEnded();
-    tellVerdict(kind, letter, false, seconds());
+    tellVerdict(kind, letter, std::nullopt, seconds());
 }
 
 // The quick check reserves space in ways only some file systems have; on the others the user
@@ -55,10 +46,7 @@ void TForm1::startRun(RunKind kind) {
 bool TForm1::quickMayStart(char letter) {
     const Drive* chosen = drives_.find(letter);
     if (chosen == nullptr) {
-        // As the other runs say it; the check must not go looking for a drive of its own.
-        clearLog();
-        addLogLine("Select a drive first");
-        return false;
+        return true; // the run asks for a drive itself
     }
     const ReserveChoice way = reserveWayFor(chosen->fileSystem, kernelRelease());
     if (way.way) {
@@ -72,26 +60,21 @@ bool TForm1::quickMayStart(char letter) {
     return false;
 }
 
-void TForm1::tellVerdict(RunKind kind, char letter, bool abandoned, double seconds) {
+// failureCode: the result code of a test file that could not be created or closed, if one ended
+// the run.
+void TForm1::tellVerdict(RunKind kind, char letter, std::optional<int> failureCode,
+                         double seconds) {
     if (letter == '\0') {
         return;
     }
     RunFacts facts = recordedFacts(*recorder_);
-    facts.abandoned = abandoned;
+    facts.abandoned = failureCode.has_value();
     facts.stoppedInWindow = stoppedByUser_;
     facts.seconds = seconds;
-    Verdict verdict;
-    if (kind == RunKind::Quick) {
-        QuickOutcome outcome;
-        outcome.findings = runner_.lastResult().quick;
-        outcome.failure = quickFailure(
-            outcome.findings, [](int code) { return systemErrorText(errnoOfResultCode(code)); });
-        outcome.stoppedInWindow = stoppedByUser_;
-        outcome.seconds = facts.seconds;
-        verdict = quickVerdict(outcome);
-    } else {
-        verdict = verdictFor(facts);
-    }
+    const Verdict verdict = kind == RunKind::Quick
+                                ? quickVerdict(quickOutcomeOf(runner_.lastResult().quick, facts, {},
+                                                              failureCode.value_or(0)))
+                                : verdictFor(facts);
     const std::string line = verdictLine(verdict, driveName(letter));
     // The plain run's log stays as it always was; the verdict shows in the title.
     if (kind != RunKind::Plain) {

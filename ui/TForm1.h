@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class DirectoryListBox;
@@ -109,7 +110,7 @@ private:
     void showRunEnded();
     void startRun(RunKind kind);
     bool quickMayStart(char letter);
-    void tellVerdict(RunKind kind, char letter, bool abandoned, double seconds);
+    void tellVerdict(RunKind kind, char letter, std::optional<int> failureCode, double seconds);
     std::string driveName(char letter) const;
 
     DriveTable drives_;
