@@ -1,6 +1,7 @@
 #include "OrvalinApplication.h"
 
 #include "ApplicationTitle.h"
+#include "ExplainedError.h"
 #include "HandlerExceptions.h"
 #include "IoException.h"
 
@@ -23,6 +24,8 @@ bool OrvalinApplication::notify(QObject* receiver, QEvent* event) {
         if (std::exception_ptr error = takeHandlerException()) {
             std::rethrow_exception(error);
         }
+    } catch (const ExplainedError& error) {
+        showErrorBox(error.what(), error.reason());
     } catch (const std::exception& error) {
         showErrorBox(error.what());
     } catch (...) {
@@ -38,6 +41,9 @@ bool OrvalinApplication::event(QEvent* event) {
     return QApplication::event(event);
 }
 
-void OrvalinApplication::showErrorBox(std::string_view what) {
-    QMessageBox::critical(activeWindow(), title_, QString::fromStdString(errorMessageText(what)));
+void OrvalinApplication::showErrorBox(std::string_view what, const std::string& reason) {
+    QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(errorMessageText(what)),
+                    QMessageBox::Ok, activeWindow());
+    box.setInformativeText(QString::fromStdString(reason));
+    box.exec();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 // The application object. An exception that leaves a handler is shown in an error box captioned
@@ -22,7 +23,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void showErrorBox(std::string_view what);
+    // The error box: what failed, and below it the system's reason when there is one.
+    void showErrorBox(std::string_view what, const std::string& reason = {});
 
     QString title_;
     std::function<void()> localeChanged_;

@@ -2,6 +2,7 @@
 
 #include "DriveArgument.h"
 #include "DriveChecks.h"
+#include "FailureText.h"
 #include "LocaleTime.h"
 #include "ParallelRun.h"
 #include "PathDevice.h"
@@ -172,17 +173,6 @@ void warnOfOtherFiles(const DriveSlot& slot, RunKind kind) {
                 slot.drive->source + " cannot be read by this user), so the read-back may come " +
                 "from memory; run as root to read from the medium");
     }
-}
-
-// The errno value behind a failed create or close, asking the drive itself where the code
-// alone cannot tell a read-only drive from one that belongs to someone else.
-int systemErrorOn(const std::string& mountPath, int code) {
-    if (code == ResultCode::AccessDenied) {
-        if (const int error = writeAccessError(mountPath); error != 0) {
-            return error;
-        }
-    }
-    return errnoOfResultCode(code);
 }
 
 // Messages of a run make way for the progress lines on the same terminal.

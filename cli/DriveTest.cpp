@@ -2,6 +2,7 @@
 
 #include "FailureText.h"
 #include "IoException.h"
+#include "RecordedFacts.h"
 #include "SystemErrors.h"
 
 #include <exception>
@@ -49,38 +50,24 @@ void DriveTest::execute() {
 }
 
 void DriveTest::gatherFacts(RunRecorder::Clock::time_point start) {
+    const bool abandoned = result_.facts.abandoned;
     RunFacts& facts = result_.facts;
-    const RunFigures& figures = recorder_.figures();
+    facts = recordedFacts(recorder_);
+    facts.abandoned = abandoned;
     facts.logLost = window_.logLost();
     facts.stopSignal = window_.pendingSignal();
     // Until the run itself tells, a drive that answered before the run and not after it is
     // gone as well.
-    facts.driveGone = figures.driveGone || (result_.freeBefore >= 0 && result_.freeAfter < 0);
-    facts.bytesFree = figures.bytesExpected >= 0 ? figures.bytesExpected : result_.freeBefore;
+    facts.driveGone = facts.driveGone || (result_.freeBefore >= 0 && result_.freeAfter < 0);
+    if (facts.bytesFree < 0) {
+        facts.bytesFree = result_.freeBefore;
+    }
     facts.earlierTestFiles = setup_.earlierTestFiles;
-    facts.bytesTested = figures.bytesTested;
-    facts.bytesVerified = figures.bytesVerified;
-    facts.errors = figures.errorCount;
-    facts.errorLines = recorder_.errorLines();
-    facts.ioErrorLines = figures.ioErrorLines;
     facts.seconds = std::chrono::duration<double>(setup_.clock() - start).count();
-    facts.writeSeconds = recorder_.writeSeconds();
-    facts.readSeconds = recorder_.readSeconds();
 }
 
 QuickOutcome DriveTest::quickOutcome() const {
-    QuickOutcome outcome;
-    outcome.findings = result_.run.quick;
-    const auto errorText = [](int code) { return systemErrorText(errnoOfResultCode(code)); };
-    outcome.failure =
-        result_.failure.empty() ? quickFailure(outcome.findings, errorText) : result_.failure;
-    // A check that ended by an exception cannot pass, whatever its findings say.
-    if (outcome.failure.empty() && result_.facts.abandoned) {
-        outcome.failure = "the check ended early (" + errorText(result_.failureCode) + ")";
-    }
-    outcome.stopSignal = result_.facts.stopSignal;
-    outcome.seconds = result_.facts.seconds;
-    return outcome;
+    return quickOutcomeOf(result_.run.quick, result_.facts, result_.failure, result_.failureCode);
 }
 
 Verdict DriveTest::verdict() const {

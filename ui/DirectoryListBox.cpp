@@ -35,7 +35,8 @@ DirectoryListBox::DirectoryListBox(const DriveTable& drives, double scale, QWidg
         new ListItemDelegate(scaled(ItemHeight, scale), scaled(IndentStep, scale), this));
     setIconSize(QSize(scaled(16, scale), scaled(16, scale)));
     setUniformItemSizes(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A folder list longer than the box must be reachable without a mouse wheel.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Opening re-reads the list, which must not happen inside the view's own input handling.
     connect(this, &QListWidget::currentRowChanged, this, &DirectoryListBox::openHighlighted,

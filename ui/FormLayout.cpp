@@ -70,6 +70,12 @@ void TForm1::createControls() {
     QuitButton = new QPushButton("&Quit", this);
     AbortButton = new QPushButton("Abort", this);
     AbortButton->setEnabled(false);
+    FakeTestButton = new QPushButton("&Fake test", this);
+    FakeTestButton->setToolTip("Fills the drive with data it can recognise and reads it back, to "
+                               "tell whether the drive holds as much as it claims.");
+    QuickButton = new QPushButton("Quic&k check", this);
+    QuickButton->setToolTip("Checks in about a minute, without filling the drive, whether it "
+                            "holds data across the space it claims.");
     DirLB = new DirectoryListBox(drives_, scale_, this);
     FileLB = new FileListBox(scale_, this);
     nameControls();
@@ -78,13 +84,24 @@ void TForm1::createControls() {
 }
 
 void TForm1::nameControls() {
-    const std::pair<QWidget*, const char*> names[] = {
-        {DriveCB, "DriveCB"}, {TestButton, "TestButton"},   {lStatus1, "lStatus1"},
-        {Memo1, "Memo1"},     {QuitButton, "QuitButton"},   {lFree, "lFree"},
-        {lSize, "lSize"},     {AbortButton, "AbortButton"}, {lStatus2, "lStatus2"},
-        {DirLB, "DirLB"},     {FileLB, "FileLB"},           {Label2, "Label2"},
-        {Label3, "Label3"},   {Label4, "Label4"},           {Label5, "Label5"},
-        {Label6, "Label6"}};
+    const std::pair<QWidget*, const char*> names[] = {{DriveCB, "DriveCB"},
+                                                      {TestButton, "TestButton"},
+                                                      {lStatus1, "lStatus1"},
+                                                      {Memo1, "Memo1"},
+                                                      {QuitButton, "QuitButton"},
+                                                      {lFree, "lFree"},
+                                                      {lSize, "lSize"},
+                                                      {AbortButton, "AbortButton"},
+                                                      {lStatus2, "lStatus2"},
+                                                      {DirLB, "DirLB"},
+                                                      {FileLB, "FileLB"},
+                                                      {Label2, "Label2"},
+                                                      {Label3, "Label3"},
+                                                      {Label4, "Label4"},
+                                                      {Label5, "Label5"},
+                                                      {Label6, "Label6"},
+                                                      {FakeTestButton, "FakeTestButton"},
+                                                      {QuickButton, "QuickButton"}};
     for (const auto& [control, name] : names) {
         control->setObjectName(name);
     }
@@ -107,6 +124,12 @@ void TForm1::placeControls() {
     place(AbortButton, 8, 128, 75, 25);
     place(DirLB, 88, 80, 209, 361);
     place(FileLB, 304, 80, 145, 361);
+    // The runs beyond the plain test, in the column below Quit at the same spacing.
+    place(FakeTestButton, 8, 208, 75, 25);
+    place(QuickButton, 8, 248, 75, 25);
+    // The tab cycle stays the one the window always had; their access keys reach them.
+    FakeTestButton->setFocusPolicy(Qt::ClickFocus);
+    QuickButton->setFocusPolicy(Qt::ClickFocus);
     sizeLabelsToText();
     setTabOrder(DriveCB, TestButton);
     setTabOrder(TestButton, Memo1);
@@ -137,7 +160,8 @@ QList<TextBox> TForm1::fixedTextBoxes() const {
         {Label2->text(), room(8, ClientWidth)},  {Label3->text(), room(144, 328)},
         {Label4->text(), room(328, 536)},        {Label5->text(), room(536, ClientWidth)},
         {Label6->text(), room(24, ClientWidth)}, {UsedSpaceHint, room(328, ClientWidth)}};
-    for (const QPushButton* button : {TestButton, QuitButton, AbortButton}) {
+    for (const QPushButton* button :
+         {TestButton, QuitButton, AbortButton, FakeTestButton, QuickButton}) {
         boxes.append(
             {QString(button->text()).remove('&'), button->width() - scaled(ButtonMargins)});
     }

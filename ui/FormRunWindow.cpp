@@ -72,7 +72,7 @@ void TForm1::showStatusNow() {
     status1_.flush();
     status2_.flush();
     if (runner_.running()) {
-        setWindowTitle(runTitle(figures_));
+        setWindowTitle(runTitle(figures_, runKind_));
     }
 }
 

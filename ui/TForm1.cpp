@@ -49,6 +49,8 @@ void TForm1::connectHandler(Sender* sender, Signal signal, void (TForm1::*handle
 
 void TForm1::connectHandlers() {
     connectHandler(TestButton, &QPushButton::clicked, &TForm1::TestButtonClick);
+    connectHandler(FakeTestButton, &QPushButton::clicked, &TForm1::FakeTestButtonClick);
+    connectHandler(QuickButton, &QPushButton::clicked, &TForm1::QuickButtonClick);
     connectHandler(AbortButton, &QPushButton::clicked, &TForm1::AbortButtonClick);
     connectHandler(QuitButton, &QPushButton::clicked, &TForm1::QuitButtonClick);
     connectHandler(DriveCB, &DriveCombo::changed, &TForm1::DriveCBChange);
@@ -74,15 +76,15 @@ void TForm1::FormShow() {
 }
 
 void TForm1::TestButtonClick() {
-    if (runner_.running()) {
-        return;
-    }
-    // However the run ends, the labels show its last status and the user hears of it.
-    struct ShowRunEnded {
-        TForm1& form;
-        ~ShowRunEnded() { form.showRunEnded(); }
-    } showRunEnded{*this};
-    runner_.TestButtonClick();
+    startRun(RunKind::Plain);
+}
+
+void TForm1::FakeTestButtonClick() {
+    startRun(RunKind::Capacity);
+}
+
+void TForm1::QuickButtonClick() {
+    startRun(RunKind::Quick);
 }
 
 void TForm1::showRunEnded() {
@@ -93,10 +95,12 @@ void TForm1::showRunEnded() {
 
 void TForm1::AbortButtonClick() {
     StopFlag = true;
+    stoppedByUser_ = stoppedByUser_ || runner_.running();
 }
 
 void TForm1::QuitButtonClick() {
     StopFlag = true;
+    stoppedByUser_ = stoppedByUser_ || runner_.running();
     // exit() rather than quit(): quit() first asks the window to close, which it refuses while
     // a run is in progress. The event loop ends once the running handler has returned.
     QCoreApplication::exit(0);
@@ -127,6 +131,10 @@ void TForm1::DriveCBChange() {
                   valueLabelRoom());
     status1_.show("");
     status2_.show("");
+    if (!runner_.running()) {
+        setWindowTitle(WindowCaption);
+        setToolTip({});
+    }
     if (sizeBytes - freeBytes > UsedSpaceHintAbove) {
         status1_.show(UsedSpaceHint);
     }

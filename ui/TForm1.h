@@ -5,12 +5,17 @@
 #include "FileService.h"
 #include "LogBudget.h"
 #include "RunProgress.h"
+#include "RunRecorder.h"
 #include "RunWindow.h"
 #include "StatusLine.h"
 #include "TestRunner.h"
 #include "WindowFont.h"
 
 #include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
 
 class DirectoryListBox;
 class DriveCombo;
@@ -19,9 +24,10 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The program's one window: the drive panel, the Test, Abort and Quit buttons, the status
-// labels and the log. It is the window the test run reports to; while a run is in progress its
-// title shows the percent of the free space tested.
+// The program's one window: the drive panel, the Test, Abort and Quit buttons, the Fake test
+// and Quick check buttons below them, the status labels and the log. It is the window the runs
+// report to; while a run is in progress its title shows the percent of the free space tested,
+// and once it has ended the run's verdict, until the next run or another drive is picked.
 class TForm1 : public QWidget, public RunWindow, public RunProgress {
     Q_OBJECT
 public:
@@ -47,10 +53,14 @@ public:
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
     QLabel* Label6 = nullptr;
+    QPushButton* FakeTestButton = nullptr;
+    QPushButton* QuickButton = nullptr;
 
     // Handlers; those that can fail throw IoException.
     void FormShow();
     void TestButtonClick();
+    void FakeTestButtonClick();
+    void QuickButtonClick();
     void AbortButtonClick();
     void QuitButtonClick();
     void DriveCBChange();
@@ -69,7 +79,11 @@ public:
     bool stopFlag() const override { return StopFlag; }
     void setStopFlag(bool value) override { StopFlag = value; }
 
-    void progressed(const RunFigures& figures) override { figures_ = figures; }
+    void progressed(const RunFigures& figures) override;
+    void fileStarted(std::string_view path) override;
+    void fileEnded(std::int64_t bytes) override;
+    void blocksFailed(const BlockFailure& failure) override;
+    void noted(std::string_view text) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +108,10 @@ private:
     void showStatusNow();
     void appendToMemo(std::string_view line);
     void showRunEnded();
+    void startRun(RunKind kind);
+    bool quickMayStart(char letter);
+    void tellVerdict(RunKind kind, char letter, std::optional<int> failureCode, double seconds);
+    std::string driveName(char letter) const;
 
     DriveTable drives_;
     FileService& files_;
@@ -104,6 +122,9 @@ private:
     EventPacer pacer_;
     LogBudget logBudget_;
     RunFigures figures_;
+    std::unique_ptr<RunRecorder> recorder_ = std::make_unique<RunRecorder>();
+    bool stoppedByUser_ = false;
+    RunKind runKind_ = RunKind::Plain;
     bool centred_ = false;
     bool StopFlag = false;
 };

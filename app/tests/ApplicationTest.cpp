@@ -19,6 +19,7 @@ namespace {
 struct SeenBox {
     QString title;
     QString text;
+    QString informative;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
 };
@@ -38,7 +39,8 @@ private:
         if (box == nullptr) {
             return;
         }
-        seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        seen.append({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
+                     box->standardButtons()});
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     }
     QTimer timer_;
@@ -95,6 +97,8 @@ void ApplicationTest::failedCreationShowsTheErrorBoxAndTheProgramGoesOn() {
 
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].text, "File access denied.");
+    // The drive's folder is writable, so the system's reason is the code's own.
+    QCOMPARE(closer.seen[0].informative, "Permission denied: the drive belongs to another user");
     QCOMPARE(closer.seen[0].title, application().title());
     QCOMPARE(application().title(), applicationTitle(QCoreApplication::applicationFilePath()));
     QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);

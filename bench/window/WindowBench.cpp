@@ -1,11 +1,15 @@
 // A test run through the real window (offscreen) against the same run with a window that does
-// nothing, on one tmpfs volume in the same invocation. Prints MB/s of each and their ratio.
+// nothing, on one tmpfs volume in the same invocation; then the fake test on that volume and the
+// quick check on an ext4 volume, each through the window against the command line's drive test
+// with its log thrown away. Prints MB/s or seconds of each and their ratio.
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "DriveCombo.h"
+#include "DriveTest.h"
 #include "HandlerExceptions.h"
 #include "OrvalinApplication.h"
 #include "PosixFileService.h"
+#include "ScratchVolume.h"
 #include "SilentWindow.h"
 #include "TForm1.h"
 #include "TestRunner.h"
@@ -14,12 +18,15 @@
 #include <QPushButton>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -36,6 +43,102 @@ BenchResult timed(const BenchVolume& volume, const std::function<void()>& run) {
     const auto start = std::chrono::steady_clock::now();
     run();
     return {secondsSince(start), volume.fileBytes("bench.XXX")};
+}
+
+std::int64_t usedBytes(const std::string& path) {
+    struct statvfs figures {};
+    statvfs(path.c_str(), &figures);
+    return static_cast<std::int64_t>((figures.f_blocks - figures.f_bfree) * figures.f_frsize);
+}
+
+// The command line's drive test of the drive letter, its log thrown away.
+void commandLineRun(FileService& files, char letter, RunKind kind, std::FILE* log) {
+    DriveTestSetup setup;
+    setup.letter = letter;
+    setup.name = std::string{letter, ':'};
+    setup.files = &files;
+    setup.window = {.drive = letter, .log = log};
+    setup.timeText = timeText;
+    setup.request.kind = kind;
+    DriveTest test(std::move(setup));
+    test.run();
+}
+
+// The best of the rounds of each run, taking turns to go first, so that a change in the
+// machine's load or the volume's state hits them alike; the bytes each run leaves on the volume
+// are the bytes it tested.
+struct Pair {
+    BenchResult engine;
+    BenchResult window;
+};
+Pair bestOf(const std::function<void()>& engine, const std::function<void()>& window,
+            const std::function<std::int64_t()>& bytes, const std::function<void()>& empty) {
+    Pair best;
+    const auto timedRun = [&](BenchResult& fastest, const std::function<void()>& run) {
+        empty();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double seconds = secondsSince(start);
+        keepFastest(fastest, {seconds, bytes()});
+    };
+    for (int round = 0; round < Rounds; ++round) {
+        if (round % 2 == 0) {
+            timedRun(best.engine, engine);
+            timedRun(best.window, window);
+        } else {
+            timedRun(best.window, window);
+            timedRun(best.engine, engine);
+        }
+        if (std::exception_ptr failed = takeHandlerException()) {
+            std::rethrow_exception(failed);
+        }
+    }
+    empty();
+    return best;
+}
+
+void printPair(const char* kind, const Pair& pair, const TForm1& form) {
+    const std::string engineName = std::string(kind) + ", command line's engine";
+    const std::string windowName = std::string(kind) + " through the window";
+    printResult(engineName.c_str(), pair.engine);
+    printResult(windowName.c_str(), pair.window);
+    std::printf("window log ends: %s\n", qPrintable(form.Memo1->toPlainText().section('\n', -1)));
+    std::printf("ratio window / engine (speed): %.3f\n", pair.engine.seconds / pair.window.seconds);
+}
+
+void fakeTestRows(const BenchVolume& volume, FileService& files, TForm1& form, std::FILE* devNull) {
+    const Pair pair = bestOf([&] { commandLineRun(files, 'E', RunKind::Capacity, devNull); },
+                             [&] { form.FakeTestButton->click(); },
+                             [&] { return usedBytes(volume.path()); }, [&] { volume.empty(); });
+    printPair("fake test", pair, form);
+}
+
+// The quick check writes and reads little, so its row compares times; the volume is ext4, which
+// the check can reserve space on.
+void quickCheckRows(std::int64_t bytes, std::FILE* devNull) {
+    ScratchVolume::Options options;
+    options.kind = ScratchVolume::Kind::Ext4;
+    options.sizeBytes = bytes;
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        throw std::runtime_error("no ext4 volume for the quick check: " + whyNot);
+    }
+    const DriveTable table = DriveTable::readSystem();
+    const Drive* drive = table.findByMountPath(volume->mountPath());
+    if (drive == nullptr) {
+        throw std::runtime_error("the ext4 volume is not among the drives");
+    }
+    PosixFileService files(table);
+    TForm1 form(table, files, timeText);
+    form.show();
+    form.DriveCB->pick(form.DriveCB->findData(QChar::fromLatin1(drive->letter)));
+    std::printf("quick check: %lld MiB ext4 on %s\n", static_cast<long long>(bytes >> 20),
+                volume->mountPath().c_str());
+    const Pair pair =
+        bestOf([&] { commandLineRun(files, drive->letter, RunKind::Quick, devNull); },
+               [&] { form.QuickButton->click(); }, [] { return std::int64_t{0}; }, [] {});
+    printPair("quick check", pair, form);
 }
 
 } // namespace
@@ -88,6 +191,11 @@ int main(int argc, char** argv) try {
     std::printf("window log ends: %s\n", qPrintable(form.Memo1->toPlainText().section('\n', -1)));
     std::printf("ratio window / engine: %.3f\n",
                 windowBest.mbPerSecond() / engineBest.mbPerSecond());
+
+    std::FILE* devNull = std::fopen("/dev/null", "w");
+    fakeTestRows(volume, files, form, devNull);
+    quickCheckRows(mebibytes * 1024 * 1024, devNull);
+    std::fclose(devNull);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "window_bench: %s\n", error.what());

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,8 @@ private slots:
     void pickingTheDriveShownAgainKeepsTheLists();
     void driveThatCannotBeEnteredKeepsTheLists();
     void folderListShowsThePathThenSortedVisibleSubfolders();
+    void folderListThatOverflowsGetsAScrollBar_data();
+    void folderListThatOverflowsGetsAScrollBar();
     void movingTheHighlightOpensThatFolder();
     void folderThatCannotBeEnteredKeepsTheList();
     void fileListShowsOrdinaryVisibleFilesSorted();
@@ -225,6 +228,35 @@ void DrivePanelTest::folderListShowsThePathThenSortedVisibleSubfolders() {
     QCOMPARE(fixture.folderEntries(), QStringList({"E-drive (E:)", "beta", "Deep", "inner"}));
     QCOMPARE(depths(fixture.form->DirLB), QList<int>({0, 1, 2, 2}));
     QCOMPARE(fixture.form->DirLB->currentRow(), 1);
+}
+
+void DrivePanelTest::folderListThatOverflowsGetsAScrollBar_data() {
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<bool>("scrollBar");
+    QTest::newRow("a few") << 3 << false;
+    QTest::newRow("more than the box holds") << 60 << true;
+}
+
+void DrivePanelTest::folderListThatOverflowsGetsAScrollBar() {
+    QFETCH(int, folders);
+    QFETCH(bool, scrollBar);
+    FormFixture fixture;
+    for (int i = 0; i < folders; ++i) {
+        fixture.makeFolder('E', "folder" + std::to_string(i));
+    }
+    fixture.form->show();
+    fixture.pick('E');
+    QCoreApplication::processEvents();
+
+    QCOMPARE(fixture.form->DirLB->verticalScrollBar()->isVisible(), scrollBar);
+    if (scrollBar) {
+        // The last folder can be reached through the bar alone.
+        fixture.form->DirLB->verticalScrollBar()->setValue(
+            fixture.form->DirLB->verticalScrollBar()->maximum());
+        const QRect last = fixture.form->DirLB->visualItemRect(
+            fixture.form->DirLB->item(fixture.form->DirLB->count() - 1));
+        QVERIFY(fixture.form->DirLB->viewport()->rect().contains(last));
+    }
 }
 
 void DrivePanelTest::movingTheHighlightOpensThatFolder() {

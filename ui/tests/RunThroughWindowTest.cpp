@@ -90,7 +90,8 @@ void RunThroughWindowTest::titleShowsThePercentTestedDuringARun() {
         QVERIFY2(percent >= last && percent <= 100, qPrintable(title));
         last = percent;
     }
-    QCOMPARE(fixture.form->windowTitle(), "Orvalin");
+    // Once the run has ended, the title tells its verdict instead.
+    QCOMPARE(fixture.form->windowTitle(), "PASS - Orvalin");
 }
 
 void RunThroughWindowTest::abortDuringARunStopsIt_data() {

@@ -86,9 +86,11 @@ Verdict verdictFor(const RunFacts& facts) {
     if (facts.logLost) {
         return notTested("the log could not be written in full", facts);
     }
-    if (facts.stopSignal != 0) {
-        return {VerdictKind::Stopped, 128 + facts.stopSignal,
-                signalText(facts.stopSignal) + "; " + figuresText(facts) + unreadText(facts)};
+    if (facts.stopSignal != 0 || facts.stoppedInWindow) {
+        const int signal = facts.stopSignal != 0 ? facts.stopSignal : SIGINT;
+        const std::string by = facts.stopSignal != 0 ? signalText(signal) : "by Abort or Quit";
+        return {VerdictKind::Stopped, 128 + signal,
+                by + "; " + figuresText(facts) + unreadText(facts)};
     }
     if (facts.driveGone) {
         return notTested("the drive went away", facts);

@@ -1,6 +1,7 @@
 #include "FailureText.h"
 
 #include "IoException.h"
+#include "ResultCodes.h"
 #include "SystemErrors.h"
 
 #include <cerrno>
@@ -39,11 +40,24 @@ std::string likelyCause(int error) {
     }
 }
 
-std::string failureMessage(std::string_view driveName, int code, int error) {
-    std::string text(driveName);
-    text += ": " + errorMessageText(ioErrorText(code)) + " (" + systemErrorText(error);
+int systemErrorOn(const std::string& mountPath, int code) {
+    if (code == ResultCode::AccessDenied && !mountPath.empty()) {
+        if (const int error = writeAccessError(mountPath); error != 0) {
+            return error;
+        }
+    }
+    return errnoOfResultCode(code);
+}
+
+std::string systemReason(int error) {
+    std::string text = systemErrorText(error);
     if (const std::string cause = likelyCause(error); !cause.empty()) {
         text += ": " + cause;
     }
-    return text + ")";
+    return text;
+}
+
+std::string failureMessage(std::string_view driveName, int code, int error) {
+    return std::string(driveName) + ": " + errorMessageText(ioErrorText(code)) + " (" +
+           systemReason(error) + ")";
 }

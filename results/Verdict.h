@@ -15,6 +15,7 @@ struct RunFacts {
     bool abandoned = false;            // creating or closing a test file failed
     bool logLost = false;              // a log line could not be written
     int stopSignal = 0;                // the signal that stopped the run, 0 if none
+    bool stoppedInWindow = false;      // Abort or Quit stopped it, the window's Ctrl-C
     bool driveGone = false;            // the drive went away during the run
     std::int64_t bytesFree = -1;       // free bytes when the run started; -1 when unknown
     std::int64_t earlierTestFiles = 0; // test files of earlier runs on the drive at the start

@@ -5,8 +5,10 @@
 #include "ResultCodes.h"
 #include "RunTexts.h"
 #include "SizeText.h"
+#include "SystemErrors.h"
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -67,12 +69,28 @@ CapacityBounds capacityBounds(const QuickFindings& findings) {
     return bounds;
 }
 
+QuickOutcome quickOutcomeOf(const QuickFindings& findings, const RunFacts& facts,
+                            const std::string& failure, int failureCode) {
+    const auto errorText = [](int code) { return systemErrorText(errnoOfResultCode(code)); };
+    QuickOutcome outcome;
+    outcome.findings = findings;
+    outcome.failure = failure.empty() ? quickFailure(findings, errorText) : failure;
+    // A check that ended by an exception cannot pass, whatever its findings say.
+    if (outcome.failure.empty() && facts.abandoned) {
+        outcome.failure = "the check ended early (" + errorText(failureCode) + ")";
+    }
+    outcome.stopSignal = facts.stopSignal;
+    outcome.stoppedInWindow = facts.stoppedInWindow;
+    outcome.seconds = facts.seconds;
+    return outcome;
+}
+
 Verdict quickVerdict(const QuickOutcome& outcome) {
     const QuickFindings& findings = outcome.findings;
     const QuickResult& result = findings.result;
     const std::string time = "; " + durationText(outcome.seconds);
-    if (outcome.stopSignal != 0) {
-        return {VerdictKind::Stopped, 128 + outcome.stopSignal,
+    if (outcome.stopSignal != 0 || outcome.stoppedInWindow) {
+        return {VerdictKind::Stopped, 128 + (outcome.stopSignal != 0 ? outcome.stopSignal : SIGINT),
                 "stopped before its verdict" + time};
     }
     if (!outcome.failure.empty() || result.stopped) {

@@ -13,6 +13,7 @@ struct QuickOutcome {
     QuickFindings findings;
     std::string failure; // what ended the check before its verdict, for the user; empty for none
     int stopSignal = 0;
+    bool stoppedInWindow = false; // by Abort or Quit, the window's Ctrl-C
     double seconds = 0;
 };
 
@@ -20,6 +21,12 @@ struct QuickOutcome {
 // errorText gives the system's text for a result code.
 std::string quickFailure(const QuickFindings& findings,
                          const std::function<std::string(int code)>& errorText);
+
+// What a quick check came to, from its findings and the facts of its run: failure says what else
+// ended it (empty for nothing), failureCode the result code of a test file that could not be
+// created or closed, when facts.abandoned.
+QuickOutcome quickOutcomeOf(const QuickFindings& findings, const RunFacts& facts,
+                            const std::string& failure, int failureCode);
 
 // The usable capacity's bounds as the verdict gives them: [low, high], high nullopt when every
 // sample held.

@@ -1,0 +1,544 @@
+#include "DriveCombo.h"
+#include "DriveTest.h"
+#include "ExplainedError.h"
+#include "FakeDevice.h"
+#include "FileListBox.h"
+#include "FormFixture.h"
+#include "FormTexts.h"
+#include "HandlerExceptions.h"
+#include "IoException.h"
+#include "LogBudget.h"
+#include "PosixFileService.h"
+#include "ScratchVolume.h"
+#include "ShrunkDevice.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+// Makes a fresh drive for a run; each run of a comparison gets its own.
+using MakeDrive = std::function<std::unique_ptr<FileService>()>;
+Q_DECLARE_METATYPE(MakeDrive)
+
+namespace {
+
+constexpr char TimeOfDay[] = "3:04:05 PM";
+
+// The window, telling the test of every figure its run gives it.
+class WatchedForm : public TForm1 {
+public:
+    using TForm1::TForm1;
+    void progressed(const RunFigures& figures) override {
+        TForm1::progressed(figures);
+        onProgress(figures);
+    }
+    std::function<void(const RunFigures&)> onProgress = [](const RunFigures&) {};
+};
+
+// A window over drive E:, a folder of its own, with the given file service behind it.
+struct WindowOver {
+    explicit WindowOver(FileService& files) {
+        Drive drive;
+        drive.letter = 'E';
+        drive.mountPath = root.path().toStdString();
+        drive.displayName = "E-drive (E:)";
+        drive.fileSystem = "tmpfs";
+        form = std::make_unique<WatchedForm>(
+            DriveTable({drive}), files, [] { return std::string(TimeOfDay); }, 1.0);
+        form->show();
+        form->DriveCB->pick(form->DriveCB->findData(QChar('E')));
+    }
+    QStringList log() const { return form->Memo1->toPlainText().split('\n'); }
+    std::string name() const { return "E: (" + root.path().toStdString() + ")"; }
+
+    QTemporaryDir root;
+    std::unique_ptr<WatchedForm> form;
+};
+
+// The log and verdict line the command line's drive test writes for the same run on files.
+QStringList commandLineRun(FileService& files, RunKind kind, const std::string& name) {
+    std::FILE* log = std::tmpfile();
+    DriveTestSetup setup;
+    setup.letter = 'E';
+    setup.name = name;
+    setup.files = &files;
+    setup.window.drive = 'E';
+    setup.window.log = log;
+    setup.timeText = [] { return std::string(TimeOfDay); };
+    setup.request.kind = kind;
+    DriveTest test(std::move(setup));
+    test.run();
+    std::fflush(log);
+    std::rewind(log);
+    QStringList lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, log) != nullptr) {
+        lines << QString::fromUtf8(buffer).chopped(1);
+    }
+    std::fclose(log);
+    lines << QString::fromStdString(verdictLine(test.verdict(), name));
+    return lines;
+}
+
+// The verdict line without the run's time and speeds, which no two runs share.
+QString withoutTimes(QString line) {
+    static const QRegularExpression times(
+        R"(, [0-9][0-9a-z ]* s, write [-0-9,.]+ MB/s, read [-0-9,.]+ MB/s)");
+    return line.replace(times, ", <times>");
+}
+
+void clickLater(QPushButton* button) {
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
+// Reads and closes the message box that opens next, from a timer while it is open.
+struct BoxReader {
+    BoxReader() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer.start(5);
+    }
+    QTimer timer;
+    QStringList texts;
+};
+
+// A window over the system's drives, with drive at mountPath picked.
+struct SystemWindow {
+    explicit SystemWindow(const std::string& mountPath)
+        : table(DriveTable::readSystem()), files(table) {
+        const Drive* drive = table.findByMountPath(mountPath);
+        letter = drive != nullptr ? drive->letter : '\0';
+        form = std::make_unique<WatchedForm>(
+            table, files, [] { return std::string(TimeOfDay); }, 1.0);
+        form->show();
+        form->DriveCB->pick(form->DriveCB->findData(QChar::fromLatin1(letter)));
+    }
+    DriveTable table;
+    PosixFileService files;
+    char letter = '\0';
+    std::unique_ptr<WatchedForm> form;
+};
+
+// What the command line's quick check of the drive at mountPath tells: its log on standard
+// output, then its remarks and verdict from standard error, without the program's prefix.
+QStringList commandLineQuickCheck(const std::string& mountPath, const std::string& name) {
+    QProcess cli;
+    cli.start(ORVALIN_CLI_PATH, {"--quick", QString::fromStdString(mountPath)});
+    cli.waitForFinished(60000);
+    QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n');
+    lines.removeAll(QString());
+    const QString remark = QString::fromStdString("orvalin-cli: " + name + ": ");
+    for (const QString& line : QString::fromUtf8(cli.readAllStandardError()).split('\n')) {
+        if (line.startsWith(remark)) {
+            lines << line.mid(remark.size());
+        } else if (!line.isEmpty()) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+// The quick check's verdict without its time, which no two runs share.
+QString withoutSeconds(QString line) {
+    static const QRegularExpression time(R"(; [0-9][^;]* s$)");
+    return line.replace(time, "; <time>");
+}
+
+} // namespace
+
+class RunKindsThroughWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(!takeHandlerException()); }
+    void newButtonsSitBelowQuitInTheTestButtonsStyle_data();
+    void newButtonsSitBelowQuitInTheTestButtonsStyle();
+    void newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTabCycle();
+    void fakeTestWritesTheCommandLinesLogAndVerdict_data();
+    void fakeTestWritesTheCommandLinesLogAndVerdict();
+    void fakeTestShowsItsPhaseInTheLabelsAndItsShareInTheTitle();
+    void fakeTestKeepsToTheLogsLimitOnErrorLines();
+    void plainRunTellsItsVerdictInTheTitleOnly_data();
+    void plainRunTellsItsVerdictInTheTitleOnly();
+    void pickingADriveClearsTheVerdict();
+    void abortInEachPhaseEndsWithStopped_data();
+    void abortInEachPhaseEndsWithStopped();
+    void runButtonsDoNothingDuringARun_data();
+    void runButtonsDoNothingDuringARun();
+    void quickCheckRefusesAFileSystemItCannotReserveOnAndWritesNothing();
+    void readOnlyDriveTellsTheSystemsReasonBesideTheFailure_data();
+    void readOnlyDriveTellsTheSystemsReasonBesideTheFailure();
+    void quickCheckWritesTheCommandLinesRemarksAndVerdict();
+    void abortInEachStepOfTheQuickCheckEndsWithStopped_data();
+    void abortInEachStepOfTheQuickCheckEndsWithStopped();
+};
+
+void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle_data() {
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("FakeTestButton") << QRect(8, 208, 75, 25) << "&Fake test";
+    QTest::newRow("QuickButton") << QRect(8, 248, 75, 25) << "Quic&k check";
+}
+
+void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle() {
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    FormFixture fixture;
+    const auto* button = fixture.form->findChild<QPushButton*>(QTest::currentDataTag());
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->geometry(), geometry);
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->font(), fixture.form->TestButton->font());
+    QVERIFY(!button->toolTip().isEmpty());
+    const int room = button->width() - 12;
+    QVERIFY2(button->fontMetrics().horizontalAdvance(QString(caption).remove('&')) <= room,
+             qPrintable(caption));
+}
+
+void RunKindsThroughWindowTest::newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTabCycle() {
+    FormFixture fixture;
+    TForm1& form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QStringList keys;
+    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+        const qsizetype at = button->text().indexOf('&');
+        if (at >= 0) {
+            keys << button->text().mid(at + 1, 1).toLower();
+        }
+    }
+    QCOMPARE(keys.size(), 3);
+    keys.removeDuplicates();
+    QCOMPARE(keys.size(), 3);
+
+    // No drive is chosen, so neither run writes anything; each says so.
+    for (QPushButton* button : {form.FakeTestButton, form.QuickButton}) {
+        QCOMPARE(button->focusPolicy(), Qt::ClickFocus);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        const qsizetype at = button->text().indexOf('&');
+        QTest::keyClick(&form, button->text().at(at + 1).toLower().toLatin1(), Qt::AltModifier);
+        // A button pressed by its access key shows itself pressed for a moment, then clicks.
+        QTRY_COMPARE(clicks.count(), 1);
+        QCOMPARE(fixture.log(), QStringList({"Select a drive first"}));
+    }
+    QVERIFY(fixture.device.files.empty());
+}
+
+void RunKindsThroughWindowTest::fakeTestWritesTheCommandLinesLogAndVerdict_data() {
+    QTest::addColumn<MakeDrive>("device");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("sound drive") << MakeDrive([] {
+        return std::make_unique<FakeDevice>(3000 * 512);
+    }) << "PASS";
+    QTest::newRow("fake that wraps")
+        << MakeDrive([] { return std::make_unique<ShrunkDevice>(3000 * 512, 1024 * 512); })
+        << "FAIL";
+    QTest::newRow("fake that loses writes") << MakeDrive([] {
+        return std::make_unique<ShrunkDevice>(3000 * 512, 1024 * 512, ShrunkDevice::Beyond::Limbo);
+    }) << "FAIL";
+}
+
+void RunKindsThroughWindowTest::fakeTestWritesTheCommandLinesLogAndVerdict() {
+    QFETCH(MakeDrive, device);
+    QFETCH(QString, verdict);
+    const std::unique_ptr<FileService> windowDrive = device();
+    WindowOver window(*windowDrive);
+    QTest::mouseClick(window.form->FakeTestButton, Qt::LeftButton);
+
+    const std::unique_ptr<FileService> cliDrive = device();
+    QStringList expected = commandLineRun(*cliDrive, RunKind::Capacity, window.name());
+    QStringList log = window.log();
+    QVERIFY(log.size() > 2);
+    QCOMPARE(withoutTimes(log.takeLast()), withoutTimes(expected.takeLast()));
+    QCOMPARE(log, expected);
+    QVERIFY(window.log().last().startsWith(verdict + " E: ("));
+    QCOMPARE(window.form->windowTitle(), verdict + " - Orvalin");
+}
+
+void RunKindsThroughWindowTest::fakeTestShowsItsPhaseInTheLabelsAndItsShareInTheTitle() {
+    FakeDevice device(FormFixture::DefaultCapacity);
+    WindowOver window(device);
+    WatchedForm& form = *window.form;
+    QStringList labels;
+    QStringList titles;
+    form.onProgress = [&](const RunFigures&) {
+        const QString label = form.lStatus1->text().section(' ', 0, 0);
+        if (labels.isEmpty() || labels.last() != label) {
+            labels << label;
+        }
+        if (titles.isEmpty() || titles.last() != form.windowTitle()) {
+            titles << form.windowTitle();
+        }
+    };
+    QTest::mouseClick(form.FakeTestButton, Qt::LeftButton);
+
+    QCOMPARE(labels.mid(labels.indexOf("Writing")), QStringList({"Writing", "Verifying"}));
+    QVERIFY(form.lStatus1->text().startsWith("Verifying block "));
+    int last = -1;
+    for (const QString& title : titles.filter("%")) {
+        const int percent = title.section('%', 0, 0).toInt();
+        QVERIFY2(percent >= last && percent <= 100, qPrintable(title));
+        last = percent;
+    }
+    // Writing is the first half of the run, reading back the second.
+    QVERIFY2(last > 50, qPrintable(titles.join(" | ")));
+}
+
+// Every other block of one file loses its data: more ranges than the log shows of one file.
+void RunKindsThroughWindowTest::fakeTestKeepsToTheLogsLimitOnErrorLines() {
+    constexpr std::int64_t Blocks = 2 * LogBudget::PerFile + 2000;
+    FakeDevice device(Blocks * 512);
+    for (std::int64_t block = 0; block < Blocks; block += 2) {
+        device.mediumLosesWrites.insert(block);
+    }
+    WindowOver window(device);
+    QTest::mouseClick(window.form->FakeTestButton, Qt::LeftButton);
+
+    const QStringList log = window.log();
+    QCOMPARE(log.count(QString::fromUtf8(LogBudget::FileNotice.data())), 1);
+    QCOMPARE(log.filter(QRegularExpression("^Error in block")).size(), LogBudget::PerFile);
+    QCOMPARE(log.mid(log.indexOf("Finished Testing"), 2),
+             QStringList({"Finished Testing", QString::number(Blocks / 2) + " errors"}));
+    QVERIFY2(log.last().startsWith("FAIL E: "), qPrintable(log.last()));
+}
+
+void RunKindsThroughWindowTest::plainRunTellsItsVerdictInTheTitleOnly_data() {
+    QTest::addColumn<MakeDrive>("device");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("sound drive") << MakeDrive([] {
+        return std::make_unique<FakeDevice>(3000 * 512);
+    }) << "PASS - Orvalin";
+    // Every block past the real medium loses what was written to it.
+    QTest::newRow("fake") << MakeDrive([] {
+        return std::make_unique<ShrunkDevice>(3000 * 512, 1024 * 512, ShrunkDevice::Beyond::Limbo);
+    }) << "FAIL - the Fake test tells whether the drive is a fake - Orvalin";
+    // One bad block is worn flash, not a sign of a fake.
+    QTest::newRow("one bad block") << MakeDrive([] {
+        auto device = std::make_unique<FakeDevice>(3000 * 512);
+        device->mediumLosesWrites = {100};
+        return device;
+    }) << "FAIL - Orvalin";
+}
+
+void RunKindsThroughWindowTest::plainRunTellsItsVerdictInTheTitleOnly() {
+    QFETCH(MakeDrive, device);
+    QFETCH(QString, title);
+    const std::unique_ptr<FileService> windowDrive = device();
+    WindowOver window(*windowDrive);
+    QTest::mouseClick(window.form->TestButton, Qt::LeftButton);
+
+    const std::unique_ptr<FileService> cliDrive = device();
+    QStringList expected = commandLineRun(*cliDrive, RunKind::Plain, window.name());
+    const QString verdictLine = expected.takeLast();
+    QCOMPARE(window.log(), expected);
+    QCOMPARE(window.form->windowTitle(), title);
+    QCOMPARE(withoutTimes(window.form->toolTip()), withoutTimes(verdictLine));
+}
+
+void RunKindsThroughWindowTest::pickingADriveClearsTheVerdict() {
+    FormFixture fixture(64 * 512);
+    fixture.form->show();
+    fixture.pick('E');
+    QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
+    QCOMPARE(fixture.form->windowTitle(), "PASS - Orvalin");
+
+    fixture.pick('F');
+    QCOMPARE(fixture.form->windowTitle(), "Orvalin");
+    QVERIFY(fixture.form->toolTip().isEmpty());
+}
+
+void RunKindsThroughWindowTest::abortInEachPhaseEndsWithStopped_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("phase");
+    QTest::newRow("fake test writing") << "FakeTestButton" << int(RunPhase::Writing);
+    QTest::newRow("fake test verifying") << "FakeTestButton" << int(RunPhase::Verifying);
+    QTest::newRow("plain test writing") << "TestButton" << int(RunPhase::Writing);
+    QTest::newRow("plain test verifying") << "TestButton" << int(RunPhase::Verifying);
+}
+
+void RunKindsThroughWindowTest::abortInEachPhaseEndsWithStopped() {
+    QFETCH(QString, button);
+    QFETCH(int, phase);
+    FakeDevice device(FormFixture::DefaultCapacity);
+    WindowOver window(device);
+    WatchedForm& form = *window.form;
+    form.onProgress = [&, clicked = false](const RunFigures& figures) mutable {
+        if (!clicked && figures.phase == RunPhase(phase) && figures.block >= 100) {
+            clicked = true;
+            clickLater(form.AbortButton);
+        }
+    };
+    QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+
+    if (RunPhase(phase) == RunPhase::Writing) {
+        QVERIFY2(device.used() < FormFixture::DefaultCapacity, "the run went on");
+    } else {
+        QVERIFY2(!form.toolTip().contains("and verified from the medium"), "the run went on");
+    }
+    QCOMPARE(form.windowTitle(), "STOPPED - Orvalin");
+    QVERIFY2(form.toolTip().startsWith("STOPPED " + QString::fromStdString(window.name()) +
+                                       ": by Abort or Quit; "),
+             qPrintable(form.toolTip()));
+    if (button == "FakeTestButton") {
+        QCOMPARE(window.log().last(), form.toolTip());
+    }
+}
+
+void RunKindsThroughWindowTest::runButtonsDoNothingDuringARun_data() {
+    QTest::addColumn<QString>("second");
+    QTest::newRow("Test") << "TestButton";
+    QTest::newRow("Fake test") << "FakeTestButton";
+    QTest::newRow("Quick check") << "QuickButton";
+}
+
+void RunKindsThroughWindowTest::runButtonsDoNothingDuringARun() {
+    QFETCH(QString, second);
+    FormFixture fixture(1024 * 512);
+    fixture.form->show();
+    fixture.pick('E');
+    BoxReader boxes;
+    fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
+        if (!clicked && block >= 100) {
+            clicked = true;
+            clickLater(fixture.form->findChild<QPushButton*>(second));
+        }
+    };
+    QTest::mouseClick(fixture.form->FakeTestButton, Qt::LeftButton);
+
+    QCOMPARE(fixture.device.files.size(), 1U);
+    QVERIFY(fixture.log().last().startsWith("PASS E: "));
+    QCOMPARE(fixture.log().filter(QRegularExpression("^(PASS|FAIL|STOPPED|NOT TESTED) ")).size(),
+             1);
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void RunKindsThroughWindowTest::quickCheckRefusesAFileSystemItCannotReserveOnAndWritesNothing() {
+    FormFixture fixture;
+    fixture.form->show();
+    fixture.pick('E');
+    const QStringList before = fixture.log();
+    BoxReader boxes;
+    QTest::mouseClick(fixture.form->QuickButton, Qt::LeftButton);
+
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].contains("tmpfs"), qPrintable(boxes.texts[0]));
+    QVERIFY2(boxes.texts[0].contains("nothing was written. The Fake test"),
+             qPrintable(boxes.texts[0]));
+    QVERIFY(fixture.device.files.empty());
+    QCOMPARE(fixture.log(), before);
+    QCOMPARE(fixture.form->windowTitle(), "Orvalin");
+}
+
+void RunKindsThroughWindowTest::readOnlyDriveTellsTheSystemsReasonBesideTheFailure_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Test") << "TestButton";
+    QTest::newRow("Fake test") << "FakeTestButton";
+}
+
+void RunKindsThroughWindowTest::readOnlyDriveTellsTheSystemsReasonBesideTheFailure() {
+    QFETCH(QString, button);
+    ScratchVolume::Options options;
+    options.readOnly = true;
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    SystemWindow window(volume->mountPath());
+    QVERIFY(window.letter != '\0');
+    // The handler itself, so that the test sees what the error box is given.
+    try {
+        if (button == "TestButton") {
+            window.form->TestButtonClick();
+        } else {
+            window.form->FakeTestButtonClick();
+        }
+        QFAIL("the run did not fail");
+    } catch (const ExplainedError& error) {
+        QCOMPARE(errorMessageText(error.what()), "File access denied.");
+        QCOMPARE(error.reason(),
+                 "Read-only file system: the drive is write-protected or mounted read-only");
+    }
+    QCOMPARE(window.form->windowTitle(), "NOT TESTED - Orvalin");
+}
+
+void RunKindsThroughWindowTest::quickCheckWritesTheCommandLinesRemarksAndVerdict() {
+    ScratchVolume::Options options;
+    options.kind = ScratchVolume::Kind::Ext4;
+    options.sizeBytes = 64 * 1024 * 1024;
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    SystemWindow window(volume->mountPath());
+    QVERIFY(window.letter != '\0');
+    QTest::mouseClick(window.form->QuickButton, Qt::LeftButton);
+    QStringList log = window.form->Memo1->toPlainText().split('\n');
+
+    const std::string name = std::string{window.letter, ':'} + " (" + volume->mountPath() + ")";
+    QStringList expected = commandLineQuickCheck(volume->mountPath(), name);
+    QVERIFY(expected.size() >= 2);
+    QVERIFY2(expected.last().startsWith("PASS "), qPrintable(expected.last()));
+    QCOMPARE(withoutSeconds(log.takeLast()), withoutSeconds(expected.takeLast()));
+    QCOMPARE(log.mid(log.size() - expected.size()), expected);
+    QCOMPARE(window.form->windowTitle(), "PASS - Orvalin");
+    // Both checks removed their files.
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(volume->mountPath()),
+                           std::filesystem::directory_iterator()),
+             1);
+}
+
+void RunKindsThroughWindowTest::abortInEachStepOfTheQuickCheckEndsWithStopped_data() {
+    QTest::addColumn<int>("step");
+    QTest::newRow("writing") << int(QuickPhase::Writing);
+    QTest::newRow("reading") << int(QuickPhase::Reading);
+}
+
+void RunKindsThroughWindowTest::abortInEachStepOfTheQuickCheckEndsWithStopped() {
+    QFETCH(int, step);
+    ScratchVolume::Options options;
+    options.kind = ScratchVolume::Kind::Ext4;
+    options.sizeBytes = 64 * 1024 * 1024;
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    SystemWindow window(volume->mountPath());
+    WatchedForm& form = *window.form;
+    bool clicked = false;
+    form.onProgress = [&](const RunFigures& figures) {
+        if (!clicked && figures.quickPhase == QuickPhase(step) && figures.quickDone > 0) {
+            clicked = true;
+            clickLater(form.AbortButton);
+        }
+    };
+    QTest::mouseClick(form.QuickButton, Qt::LeftButton);
+
+    QVERIFY(clicked);
+    QVERIFY(!form.AbortButton->isEnabled());
+    QCOMPARE(form.windowTitle(), "STOPPED - Orvalin");
+    const QString last = form.Memo1->toPlainText().split('\n').last();
+    QVERIFY2(last.startsWith("STOPPED "), qPrintable(last));
+}
+
+QTEST_MAIN(RunKindsThroughWindowTest)
+#include "RunKindsThroughWindowTest.moc"
