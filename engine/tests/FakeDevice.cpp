@@ -148,7 +148,12 @@ std::int64_t FakeDevice::DiskFree(int) {
     if (gone) {
         return -1;
     }
-    return freeOverride != -2 ? freeOverride : capacity - used();
+    return freeOverride != -2 ? freeOverride
+                              : std::max<std::int64_t>(0, writableBytes(0) - keptForRoot);
+}
+
+std::int64_t FakeDevice::writableBytes(int) {
+    return gone ? -1 : capacity - used();
 }
 
 std::int64_t FakeDevice::DiskSize(int) {

@@ -31,6 +31,7 @@ public:
     explicit FakeDevice(std::int64_t capacityBytes) : capacity(capacityBytes) {}
 
     std::int64_t DiskFree(int driveNum) override;
+    std::int64_t writableBytes(int driveNum) override;
     std::int64_t DiskSize(int driveNum) override;
     std::string rootPath(char driveLetter) override;
     CreateResult create(char driveLetter, const std::string& path) override;
@@ -42,6 +43,7 @@ public:
 
     std::int64_t capacity;
     std::int64_t freeOverride = -2; // -2: computed from the capacity
+    std::int64_t keptForRoot = 0;   // free bytes the user cannot have and the run, as root, can
     int createCode = 0;
     int closeCode = 0;
     std::vector<Fault> faults;

@@ -114,6 +114,17 @@ TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {
     EXPECT_FALSE(bed.window.stop);
 }
 
+// Run as root, a file also fills the space the file system keeps for root: the figures count it
+// in what the run is to write, so the percent reaches 100 when the drive is full and not before.
+TEST_P(RunContract, TheFiguresExpectWhatTheRunCanWrite) {
+    Bed bed(1000);
+    bed.device.keptForRoot = 100 * Block;
+    bed.run(GetParam());
+    EXPECT_EQ(bed.closingLines()[3], "512,000 bytes tested");
+    EXPECT_EQ(bed.phases.last.bytesExpected, 1000 * Block);
+    EXPECT_EQ(bed.phases.last.bytesTested, bed.phases.last.bytesExpected);
+}
+
 struct Interruption {
     const char* name;
     RunPhase phase;
