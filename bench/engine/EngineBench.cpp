@@ -1,5 +1,6 @@
 // The test run against a plain loop of the same system calls per block (pwrite, pread, pwrite,
 // pread), both on one tmpfs volume in the same invocation. Prints MB/s of each and their ratio.
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "PosixFileService.h"
@@ -60,6 +61,7 @@ BenchResult engineRun(const BenchVolume& volume, bool verify) {
 
 // An optional argument sets the volume's size in MiB (512 by default), e.g. for callgrind.
 int main(int argc, char** argv) try {
+    runAheadOfOrdinaryWork();
     const std::int64_t mebibytes = argc > 1 ? std::stoll(argv[1]) : DefaultMebibytes;
     const BenchVolume volume(mebibytes * 1024 * 1024);
     std::printf("volume: %lld MiB tmpfs on %s, best of %d rounds\n",

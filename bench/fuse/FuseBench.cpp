@@ -3,6 +3,7 @@
 // exfat-fuse (each run on a freshly made volume); then the run against the same loop on tmpfs.
 // Prints the times, MB/s and ratios. Arguments pick some of ntfs, exfat and tmpfs; all without.
 #include "BenchFiles.h"
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "ChildProcess.h"
@@ -130,6 +131,7 @@ bool picked(const std::vector<std::string>& picks, const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) try {
+    runAheadOfOrdinaryWork();
     const std::vector<std::string> picks(argv + 1, argv + argc);
     for (const char* tool : {"f3write", "f3read", "losetup"}) {
         if (!toolExists(tool)) {

@@ -1,6 +1,7 @@
 // orvalin-cli on three volumes throttled to a USB stick's speed: each alone, then all three at
 // once with --log-dir, in one invocation. Prints each time, the ratio of the parallel run to the
 // slowest single one, and how long Ctrl-C takes to end a parallel run at several moments.
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "ThrottledVolume.h"
 
@@ -100,6 +101,7 @@ parallelArgs(const std::array<std::unique_ptr<ThrottledVolume>, Volumes>& volume
 } // namespace
 
 int main() {
+    runAheadOfOrdinaryWork();
     try {
         std::array<std::unique_ptr<ThrottledVolume>, Volumes> volumes;
         for (auto& volume : volumes) {

@@ -2,6 +2,7 @@
 // nothing, on one tmpfs volume in the same invocation; then the fake test on that volume and the
 // quick check on an ext4 volume, each through the window against the command line's drive test
 // with its log thrown away. Prints MB/s or seconds of each and their ratio.
+#include "BenchMain.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "DriveCombo.h"
@@ -145,6 +146,7 @@ void quickCheckRows(std::int64_t bytes, std::FILE* devNull) {
 
 // An optional argument sets the volume's size in MiB (512 by default).
 int main(int argc, char** argv) try {
+    runAheadOfOrdinaryWork();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
