@@ -145,15 +145,16 @@ private:
 };
 
 std::int64_t FakeDevice::DiskFree(int) {
-    if (gone) {
-        return -1;
-    }
-    return freeOverride != -2 ? freeOverride
-                              : std::max<std::int64_t>(0, writableBytes(0) - keptForRoot);
+    const std::int64_t writable = writableBytes(0);
+    return freeOverride != -2 || writable < 0 ? writable
+                                              : std::max<std::int64_t>(0, writable - keptForRoot);
 }
 
 std::int64_t FakeDevice::writableBytes(int) {
-    return gone ? -1 : capacity - used();
+    if (gone) {
+        return -1;
+    }
+    return freeOverride != -2 ? freeOverride : capacity - used();
 }
 
 std::int64_t FakeDevice::DiskSize(int) {
