@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DriveRun.h"
+#include "RunRecorder.h"
+
+#include <cstdint>
+#include <string>
+
+// The colours of the map, for a light or a dark background.
+enum class MapTheme { Light, Dark };
+
+// What a map of one drive's run is drawn from. The recorder may belong to a run still going.
+struct MapSubject {
+    const RunRecorder* recorder = nullptr;
+    const RunResult* result = nullptr; // nullptr while the run goes on
+    // From the first test file's start to the end of the drive's free space when the run began.
+    std::int64_t spaceBytes = 0;
+    std::string heading; // the verdict line once the run has ended, else the drive's name
+};
+
+// The map as SVG text: a picture that scales to any size, the same in a file and in the window.
+std::string driveMapSvg(const MapSubject& subject, MapTheme theme);
