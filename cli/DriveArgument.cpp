@@ -1,5 +1,7 @@
 #include "DriveArgument.h"
 
+#include "Utf8Path.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -30,9 +32,8 @@ const Drive* findByPath(const DriveTable& table, std::string_view argument) {
         return drive;
     }
     std::error_code error;
-    const std::filesystem::path resolved =
-        std::filesystem::canonical(std::filesystem::path(argument), error);
-    return error ? nullptr : table.findByMountPath(resolved.native());
+    const std::filesystem::path resolved = std::filesystem::canonical(pathOfUtf8(argument), error);
+    return error ? nullptr : table.findByMountPath(utf8OfPath(resolved));
 }
 
 } // namespace
@@ -49,7 +50,7 @@ DriveChoice chooseDrive(const DriveTable& table, std::string_view argument) {
         return {drive, {}};
     }
     std::error_code error;
-    const bool missing = std::filesystem::status(std::filesystem::path(argument), error).type() ==
+    const bool missing = std::filesystem::status(pathOfUtf8(argument), error).type() ==
                          std::filesystem::file_type::not_found;
     return {nullptr, "'" + std::string(argument) +
                          (missing ? "' does not exist" : "' is not the root folder of a drive")};

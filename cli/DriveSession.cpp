@@ -13,6 +13,7 @@
 #include "SystemErrors.h"
 #include "SystemFileService.h"
 #include "Terminal.h"
+#include "Utf8Path.h"
 #include "VolumeLabels.h"
 
 #include <cerrno>
@@ -116,7 +117,7 @@ std::string logPathFor(const std::string& folder, const DriveDescription& drive,
         name += std::string{'-', drive.letter};
         taken.insert(name);
     }
-    return (std::filesystem::path(folder) / (name + ".log")).native();
+    return utf8OfPath(pathOfUtf8(folder) / pathOfUtf8(name + ".log"));
 }
 
 bool openLogs(const std::string& folder, std::vector<DriveSlot>& slots) {
@@ -125,7 +126,7 @@ bool openLogs(const std::string& folder, std::vector<DriveSlot>& slots) {
         return true;
     }
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(pathOfUtf8(folder), error);
     if (error) {
         message("the log folder " + folder + " cannot be made (" + error.message() + ")");
         return false;

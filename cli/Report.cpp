@@ -3,7 +3,7 @@
 #include "QuickTexts.h"
 #include "RunTexts.h"
 
-#include <ctime>
+#include <cstdio>
 
 namespace {
 
@@ -114,11 +114,17 @@ json zonesJson(const std::vector<ZoneFigures>& zones) {
 } // namespace
 
 std::string utcTimeText(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
+    using namespace std::chrono;
+    const sys_seconds second = floor<seconds>(time);
+    const sys_days day = floor<days>(second);
+    const year_month_day date{day};
+    const hh_mm_ss clock{second - day};
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
     return text;
 }
 

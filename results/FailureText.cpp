@@ -14,16 +14,22 @@ std::string likelyCause(int error) {
     case EPERM:
         return "the drive belongs to another user";
     case ENOSPC:
+#ifdef EDQUOT // disk quotas: not every C library names them
     case EDQUOT:
+#endif
         return "the drive is full";
     case EIO:
         return "the drive is failing or its connection is loose";
     case ENODEV:
     case ENXIO:
+#ifdef ENOMEDIUM // Linux's own, as ESHUTDOWN
     case ENOMEDIUM:
+#endif
     case ENOTCONN:
     case ECONNABORTED:
+#ifdef ESHUTDOWN
     case ESHUTDOWN:
+#endif
         return "the drive was pulled out or its driver stopped";
     case ENOENT:
         return "the drive was unmounted";

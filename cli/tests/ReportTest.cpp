@@ -125,3 +125,20 @@ TEST(Report, ParsesAndTellsWhatTheLogTells) {
 }
 
 } // namespace
+
+// Times are told in UTC from the calendar, not from the C library's time zone or its range.
+TEST(Report, TellsTimesAsUtcCalendarTexts) {
+    using namespace std::chrono;
+    const struct {
+        sys_time<milliseconds> time;
+        const char* text;
+    } cases[] = {
+        {sys_days{1970y / January / 1}, "1970-01-01T00:00:00Z"},
+        {sys_days{2024y / February / 29} + 23h + 59min + 59s + 999ms, "2024-02-29T23:59:59Z"},
+        {sys_days{2026y / December / 12} + 18h + 5min + 26s, "2026-12-12T18:05:26Z"},
+        {sys_days{1969y / December / 31} + 23h + 59min + 59s + 500ms, "1969-12-31T23:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utcTimeText(time_point_cast<system_clock::duration>(c.time)), c.text);
+    }
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ struct Bed {
         }
         return {finished - 1, finished + 3};
     }
-    long testingLines() const {
+    std::ptrdiff_t testingLines() const {
         return std::count_if(window.log.begin(), window.log.end(),
                              [](const std::string& line) { return line.starts_with("Testing "); });
     }

@@ -1,0 +1,26 @@
+# Cross-builds Windows programs on Linux with Debian's mingw-w64, posix thread variant: the win32
+# variant has no std::thread, and installing it makes the unsuffixed compiler name point at it, so
+# the posix compiler is named here. Programs link statically and need no DLL beyond Windows' own.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(mingw_triplet x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${mingw_triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${mingw_triplet}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Header-only and the same for every architecture: the host's copy serves.
+set(nlohmann_json_DIR /usr/share/cmake/nlohmann_json CACHE PATH "nlohmann_json's CMake package")
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Lets CMake run what it builds: gtest_discover_tests and the tests themselves.
+find_program(ORVALIN_WINE NAMES wine wine64)
+if(ORVALIN_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVALIN_WINE})
+endif()
