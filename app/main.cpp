@@ -1,8 +1,8 @@
 #include "DriveTable.h"
 #include "LocaleClock.h"
 #include "OrvalinApplication.h"
-#include "PosixFileService.h"
 #include "ProgramInfo.h"
+#include "SystemFileService.h"
 #include "TForm1.h"
 
 #include <QIcon>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     application.setWindowIcon(icon);
     LocaleClock clock;
     application.setLocaleChangeHandler([&clock] { clock.reread(); });
-    PosixFileService files(DriveTable::readSystem());
+    SystemFileService files(DriveTable::readSystem());
     TForm1 Form1(files.table(), files, [&clock] { return clock.timeText(); });
     Form1.show();
     return OrvalinApplication::exec();

@@ -3,7 +3,7 @@
 #include "Arguments.h"
 #include "DriveList.h"
 #include "DriveSession.h"
-#include "PosixFileService.h"
+#include "SystemFileService.h"
 #include "Verdict.h"
 
 #include <cstdio>
@@ -18,7 +18,7 @@ int usageError(const std::string& message) {
 
 int listDrives() {
     const DriveTable table = DriveTable::readSystem();
-    PosixFileService files(table);
+    SystemFileService files(table);
     for (const std::string& line : driveListLines(table.drives(), files)) {
         std::printf("%s\n", line.c_str());
     }

@@ -6,13 +6,12 @@
 #include "LocaleTime.h"
 #include "ParallelRun.h"
 #include "PathDevice.h"
-#include "PosixFileService.h"
-#include "PosixTestFile.h"
 #include "QuickReservation.h"
 #include "Report.h"
 #include "ResultCodes.h"
 #include "StopSignals.h"
 #include "SystemErrors.h"
+#include "SystemFileService.h"
 #include "Terminal.h"
 #include "Utf8Path.h"
 #include "VolumeLabels.h"
@@ -59,7 +58,7 @@ struct DriveSlot {
     DriveDescription description;
     File ownedLog;
     std::FILE* log = nullptr;
-    std::unique_ptr<PosixFileService> files;
+    std::unique_ptr<SystemFileService> files;
     DriveFiles contents;
 };
 
@@ -91,7 +90,7 @@ std::vector<const Drive*> chooseDrives(const DriveTable& table,
 }
 
 bool refuseSystemDrives(const std::vector<const Drive*>& drives, RunKind kind) {
-    SystemFolders folders{deviceIdOf("/"), homeFolder(), std::nullopt};
+    SystemFolders folders{deviceIdOf(systemFolder()), homeFolder(), std::nullopt};
     if (!folders.home.empty()) {
         folders.homeDevice = deviceIdOf(folders.home);
     }
@@ -168,8 +167,7 @@ void warnOfOtherFiles(const DriveSlot& slot, RunKind kind) {
         message("warning: " + warning);
     }
     // The quick check drops the caches it reads through itself.
-    if (kind != RunKind::Quick &&
-        !PosixTestFile::deviceCacheDroppable(PosixFileService::cachedDeviceOf(*slot.drive))) {
+    if (kind != RunKind::Quick && !readBackBypassesCache(*slot.drive)) {
         message("warning: " + slot.name + ": the drive's cache could not be bypassed (" +
                 slot.drive->source + " cannot be read by this user), so the read-back may come " +
                 "from memory; run as root to read from the medium");
@@ -251,7 +249,7 @@ int runDrives(const CliArguments& arguments) {
                          describe(*drive),
                          nullptr,
                          nullptr,
-                         std::make_unique<PosixFileService>(table),
+                         std::make_unique<SystemFileService>(table),
                          {}});
     }
     if (!openLogs(arguments.logDir, slots)) {

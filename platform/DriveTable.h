@@ -10,14 +10,14 @@
 // The kind of medium a drive is on, as its icon shows it.
 enum class DriveKind { Fixed, Removable, Optical, Network };
 
-// A drive: a mounted file system with a letter of its own.
+// A drive: a mounted file system with a letter of its own (on Windows, the system's letter).
 struct Drive {
     char letter = '\0';         // 'C' for "/", then 'D' to 'Z', then 'A' and 'B'
-    std::string mountPath;      // the drive's root folder
+    std::string mountPath;      // the drive's root folder ("E:\\" on Windows)
     std::string displayName;    // volume label or last part of the mount path, then " (E:)"
-    std::string fileSystem;     // e.g. "ext4", "tmpfs", "fuseblk"
-    std::string source;         // e.g. "/dev/sdb1"
-    std::uint64_t deviceId = 0; // st_dev of the mount root when the table was read
+    std::string fileSystem;     // e.g. "ext4", "tmpfs", "fuseblk", "NTFS"
+    std::string source;         // e.g. "/dev/sdb1"; on Windows the root folder
+    std::uint64_t deviceId = 0; // st_dev of the mount root (Windows: volume serial) when read
     DriveKind kind = DriveKind::Fixed;
 };
 
@@ -39,13 +39,14 @@ public:
     DriveTable() = default;
     explicit DriveTable(std::vector<Drive> drives) : drives_(std::move(drives)) {}
 
-    // Reads /proc/self/mountinfo, the mount roots, the volume labels and the kinds of medium;
-    // an unreadable table gives no drives.
+    // The system's drives: on POSIX from /proc/self/mountinfo, the mount roots, the volume labels
+    // and the kinds of medium; on Windows the system's drive letters. An unreadable table gives
+    // no drives.
     static DriveTable readSystem();
-    // Builds the table from mountinfo text, with the drives a desktop's file manager shows: "/"
-    // and the first mount of each other file system that mounts all of it, leaving out kernel
-    // pseudo file systems, container storage and the system's own mounts. Drives are ordered by
-    // letter.
+    // POSIX only. Builds the table from mountinfo text, with the drives a desktop's file manager
+    // shows: "/" and the first mount of each other file system that mounts all of it, leaving out
+    // kernel pseudo file systems, container storage and the system's own mounts. Drives are ordered
+    // by letter.
     static DriveTable fromMountInfo(std::string_view mountInfo, const MountLookups& lookups = {});
 
     const std::vector<Drive>& drives() const { return drives_; }

@@ -4,7 +4,11 @@
 #include <optional>
 #include <string>
 
-// st_dev of the file system holding path; nullopt when path cannot be reached.
+// The folder that holds the operating system: "/" on POSIX, the Windows folder on Windows.
+std::string systemFolder();
+
+// The identity of the file system holding path (st_dev; on Windows the volume serial number);
+// nullopt when path cannot be reached.
 std::optional<std::uint64_t> deviceIdOf(const std::string& path);
 
 // The user's home folder: $HOME, else the password database's entry; empty when neither says.

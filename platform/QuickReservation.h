@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ReservedFiles.h"
 #include "SampleSpace.h"
 
 #include <cstdint>
@@ -9,7 +8,10 @@
 #include <string>
 #include <string_view>
 
-// How a file system reserves its free space without writing it, where it can.
+class ReservedFiles;
+
+// How a file system reserves its free space without writing it, where it can. Windows has none
+// yet: reserveWayFor and kernelRelease are all it builds of this.
 enum class ReserveWay {
     Extents,      // fallocate, and FIEMAP tells the device offsets (ext4)
     KeepSizeGaps, // fallocate beyond a file's size, in rising allocation order (vfat)

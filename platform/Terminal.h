@@ -5,6 +5,10 @@
 constexpr int StandardOutput = 1;
 constexpr int StandardError = 2;
 
+// Lets the console show the program's UTF-8 output as text (Windows); nothing elsewhere, where
+// terminals take UTF-8 already.
+void useUtf8Console();
+
 // True when fd is a terminal.
 bool isTerminal(int fd);
 

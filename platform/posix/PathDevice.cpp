@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::string systemFolder() {
+    return "/";
+}
+
 std::optional<std::uint64_t> deviceIdOf(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+void useUtf8Console() {}
+
 bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }

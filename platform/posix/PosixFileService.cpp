@@ -1,4 +1,5 @@
 #include "PosixFileService.h"
+#include "SystemFileService.h"
 
 #include "DrivePresence.h"
 #include "ErrnoMap.h"
@@ -187,6 +188,10 @@ ReserveResult PosixFileService::reserveSamples(char driveLetter,
     // that cannot be are named.
     const int code = reservation->reserve(*way.way, *volume, samples);
     return {code, volume->claimed, std::move(reservation)};
+}
+
+bool readBackBypassesCache(const Drive& drive) {
+    return PosixTestFile::deviceCacheDroppable(PosixFileService::cachedDeviceOf(drive));
 }
 
 std::string PosixFileService::cachedDeviceOf(const Drive& drive) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "DriveTable.h"
+#include "FileService.h"
+
+// The file and volume services on Windows, for the drive letters of the table. Every query first
+// checks that the drive's root still holds the volume it had (its serial number); when it does
+// not, the drive is gone: the queries give -1 and nothing is created there (NotReady).
+class WindowsFileService : public FileService {
+public:
+    explicit WindowsFileService(DriveTable table) : table_(std::move(table)) {}
+
+    std::int64_t DiskFree(int driveNum) override;
+    std::int64_t DiskSize(int driveNum) override;
+    std::string rootPath(char driveLetter) override;
+    CreateResult create(char driveLetter, const std::string& path) override;
+    bool driveWritable(char driveLetter) override;
+
+    const DriveTable& table() const { return table_; }
+
+private:
+    const Drive* driveOfNumber(int driveNum) const;
+
+    DriveTable table_;
+};
