@@ -120,8 +120,8 @@ TEST(Report, ParsesAndTellsWhatTheLogTells) {
     EXPECT_EQ(described.at("sizeBytes"), 40 * 512);
     EXPECT_EQ(described.at("freeBytesBefore"), 40 * 512);
     EXPECT_EQ(described.at("freeBytesAfter"), 0);
-    EXPECT_THAT(run.at("started").get<std::string>(),
-                testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
+    EXPECT_EQ(run.at("started"), utcTimeText(test.result().started));
+    EXPECT_EQ(run.at("ended"), utcTimeText(test.result().ended));
 }
 
 } // namespace
