@@ -1,12 +1,18 @@
 # Cross-builds Windows programs on Linux with Debian's mingw-w64, posix thread variant: the win32
 # variant has no std::thread, and installing it makes the unsuffixed compiler name point at it, so
 # the posix compiler is named here. Programs link statically and need no DLL beyond Windows' own.
+set(mingw_triplet x86_64-w64-mingw32)
+find_program(ORVALIN_MINGW_CXX ${mingw_triplet}-g++-posix)
+if(NOT ORVALIN_MINGW_CXX)
+    # The top level then builds nothing and stands one test that says why.
+    set(ORVALIN_CROSS_COMPILER_MISSING "${mingw_triplet}-g++-posix is not installed")
+    return()
+endif()
+
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(mingw_triplet x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${mingw_triplet}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
+set(CMAKE_CXX_COMPILER ${ORVALIN_MINGW_CXX})
 set(CMAKE_RC_COMPILER ${mingw_triplet}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
