@@ -10,10 +10,7 @@ foreach(target gtest gtest_main gmock gmock_main)
 endforeach()
 
 set(ORVALIN_WINE_PREFIXES ${PROJECT_BINARY_DIR}/wine)
-if(ORVALIN_WINE)
-    set(wine_state "Wine (${ORVALIN_WINE})")
-else()
-    set(wine_state "")
+if(NOT ORVALIN_WINE)
     message(STATUS "Tests of the Windows build skip: no wine or wine64 found")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${PROJECT_BINARY_DIR}/wine-run @ONLY

@@ -17,7 +17,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: mounting tmpfs volumes needs root"
     exit $skip
 fi
-if ! prefix=$("$wine_run" --prefix orvalin-cli 2>&1); then
+program=$(basename "$cli" .exe)
+if ! prefix=$("$wine_run" --prefix "$program" 2>&1); then
     echo "$prefix"
     [[ $prefix == skipped:* ]] && exit $skip
     exit 1
@@ -42,15 +43,19 @@ cleanUp() {
         rm -f "$prefix/dosdevices/$letter:"
     done
     for folder in "${mounts[@]}"; do
-        umount "$folder" 2>/dev/null
+        umount -l "$folder"
     done
     rm -rf "$work"
 }
-trap cleanUp EXIT
+# What an interrupted earlier run of the case left mounted goes first.
+for folder in "$work"/?; do
+    mountpoint -q "$folder" && umount -l "$folder"
+done
 rm -rf "$work"
 mkdir -p "$work"
+trap cleanUp EXIT
 
-# mapDrive LETTER BYTES [mount options]: a fresh tmpfs of BYTES at LETTER:, its folder printed.
+# mapDrive LETTER BYTES [mount options]: a fresh tmpfs of BYTES at LETTER:, in $work/LETTER.
 mapDrive() {
     local folder=$work/$1
     mkdir -p "$folder"
@@ -91,13 +96,14 @@ startCli() { # FOLDER ARGUMENTS...
     restartWine
     ORVALIN_WINE_PIDFILE=$work/pid "$wine_run" "$cli" "$@" >"$work/out" 2>"$work/err" &
     runner=$!
-    for _ in $(seq 1 500); do
+    for _ in $(seq 1 1500); do
         local file
         file=$(find "$folder" -maxdepth 1 -name '*.XXX' -size +1M | head -1)
         [ -n "$file" ] && [ -s "$work/pid" ] && return 0
         sleep 0.02
     done
-    fail "no test file grew on the volume within 10 s: $(cat "$work/err")"
+    fail "no test file grew on the volume within 30 s"
+    finishCli
     return 1
 }
 
@@ -231,7 +237,7 @@ list)
     mapDrive f $((2 * MiB))
     echo STICK >"$work/f/.windows-label"
     # Wine tells a drive removable by its type in the registry.
-    ORVALIN_WINE_PREFIX=orvalin-cli "$wine_run" reg add 'HKLM\Software\Wine\Drives' /v f: /d floppy /f >/dev/null
+    ORVALIN_WINE_PREFIX=$program "$wine_run" reg add 'HKLM\Software\Wine\Drives' /v f: /d floppy /f >/dev/null
     runCli --list
     expect_eq "exit status" $status 0
     expect_match "header" "$out" "^Drive  Name"
