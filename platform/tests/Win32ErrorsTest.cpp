@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A failure without a reason is no success, and Windows' own 100 and 101 (semaphore
         // errors) must not pass for a short read or write.
         ErrorCase{0, ResultCode::DeviceIoError}, ErrorCase{100, ResultCode::DeviceIoError},
-        ErrorCase{101, ResultCode::DeviceIoError}, ErrorCase{106, ResultCode::DeviceIoError}));
+        ErrorCase{101, ResultCode::DeviceIoError}, ErrorCase{106, ResultCode::DeviceIoError}),
+    [](const testing::TestParamInfo<ErrorCase>& param) {
+        return "error_" + std::to_string(param.param.error);
+    });
 
 } // namespace

@@ -11,7 +11,8 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 // Folders are walked breadth first; reparse points (links, junctions, other volumes mounted in
-// a folder) are not entered, so the count stays on the drive's own volume.
+// a folder) are not entered, so the count stays on the drive's own volume. The system's own
+// entries ("System Volume Information", "$RECYCLE.BIN") are no files of the user's.
 void walk(const std::string& root, const std::function<bool(std::string_view)>& skipTopLevel,
           std::int64_t limit, FileCount& count) {
     std::vector<std::pair<std::string, bool>> folders{{root, true}};
@@ -19,7 +20,7 @@ void walk(const std::string& root, const std::function<bool(std::string_view)>& 
         const auto [folder, topLevel] = folders[next];
         forEachEntry(folder, [&](const WIN32_FIND_DATAW& entry, const std::string& name) {
             const DWORD attributes = entry.dwFileAttributes;
-            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_SYSTEM)) != 0) {
                 return true;
             }
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

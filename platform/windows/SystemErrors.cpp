@@ -1,6 +1,7 @@
 #include "SystemErrors.h"
 
 #include "ResultCodes.h"
+#include "Volume.h"
 #include "Wide.h"
 
 #include <windows.h>
@@ -46,8 +47,13 @@ int errnoOfResultCode(int code) {
 }
 
 // A file made and removed again at once is the only sure test of writing on Windows, where a
-// folder's rights and the volume's write protection both decide.
+// folder's rights and the volume's write protection both decide; a volume that says it is
+// read-only is that, whatever the probe would say.
 int writeAccessError(const std::string& folder) {
+    if (const std::optional<VolumeFacts> volume = volumeFactsOf(volumeRootOf(folder));
+        volume && volume->readOnly) {
+        return EROFS;
+    }
     std::string probe = folder;
     if (!probe.ends_with('\\') && !probe.ends_with('/')) {
         probe += '\\';

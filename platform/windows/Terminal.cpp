@@ -1,5 +1,6 @@
 #include "Terminal.h"
 
+#include "TerminalSequences.h"
 #include "Wide.h"
 
 #include <windows.h>
@@ -15,19 +16,18 @@ HANDLE consoleOf(int fd) {
 }
 
 // The progress lines move the cursor with VT sequences, which consoles since Windows 10 take
-// once asked to.
-void takeSequences(HANDLE console) {
+// once asked to; false when the console refuses them.
+bool takesSequences(HANDLE console) {
     DWORD mode = 0;
-    if (GetConsoleMode(console, &mode)) {
-        SetConsoleMode(console,
-                       mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    }
+    return GetConsoleMode(console, &mode) &&
+           ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+            SetConsoleMode(console,
+                           mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
 }
 
-bool writeConsole(HANDLE console, std::string_view text) {
-    takeSequences(console);
-    std::wstring rest = wide(text);
-    std::wstring_view left(rest);
+bool writeText(HANDLE console, std::string_view text) {
+    const std::wstring utf16 = wide(text);
+    std::wstring_view left(utf16);
     while (!left.empty()) {
         DWORD written = 0;
         if (!WriteConsoleW(console, left.data(), static_cast<DWORD>(left.size()), &written,
@@ -38,6 +38,56 @@ bool writeConsole(HANDLE console, std::string_view text) {
         left.remove_prefix(written);
     }
     return true;
+}
+
+// Blanks from the cursor on: to the line's end, or to the end of the screen buffer.
+void clearFromCursor(HANDLE console, bool wholeScreen) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return;
+    }
+    const auto width = static_cast<DWORD>(info.dwSize.X);
+    DWORD cells = width - static_cast<DWORD>(info.dwCursorPosition.X);
+    if (wholeScreen) {
+        cells += width * static_cast<DWORD>(info.dwSize.Y - info.dwCursorPosition.Y - 1);
+    }
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(console, L' ', cells, info.dwCursorPosition, &done);
+    FillConsoleOutputAttribute(console, info.wAttributes, cells, info.dwCursorPosition, &done);
+}
+
+void moveUp(HANDLE console, int lines) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        COORD to = info.dwCursorPosition;
+        to.Y = static_cast<SHORT>(to.Y > lines ? to.Y - lines : 0);
+        SetConsoleCursorPosition(console, to);
+    }
+}
+
+// A console without VT sequences gets them as calls: the progress lines are redrawn the plain way.
+bool writeByCalls(HANDLE console, std::string_view text) {
+    for (const TerminalPiece& piece : splitTerminalSequences(text)) {
+        switch (piece.kind) {
+        case TerminalPiece::Kind::Text:
+            if (!writeText(console, piece.text)) {
+                return false;
+            }
+            break;
+        case TerminalPiece::Kind::CursorUp:
+            moveUp(console, piece.lines);
+            break;
+        case TerminalPiece::Kind::ClearToLineEnd:
+        case TerminalPiece::Kind::ClearToScreenEnd:
+            clearFromCursor(console, piece.kind == TerminalPiece::Kind::ClearToScreenEnd);
+            break;
+        }
+    }
+    return true;
+}
+
+bool writeConsole(HANDLE console, std::string_view text) {
+    return takesSequences(console) ? writeText(console, text) : writeByCalls(console, text);
 }
 
 } // namespace
