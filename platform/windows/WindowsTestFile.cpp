@@ -4,8 +4,6 @@
 #include "ResultCodes.h"
 #include "Win32Errors.h"
 
-#include <algorithm>
-
 namespace {
 
 OVERLAPPED at(std::int64_t offset) {
@@ -57,7 +55,7 @@ int WindowsTestFile::write(std::int64_t offset, const std::uint8_t* data, std::s
     if (!WriteFile(file_, data, static_cast<DWORD>(size), &written, &position)) {
         return lastResultCode();
     }
-    writtenEnd_ = std::max(writtenEnd_, offset + static_cast<std::int64_t>(written));
+    flushes_.written(offset + static_cast<std::int64_t>(written));
     return written == size ? ResultCode::Success : ResultCode::ShortWrite;
 }
 
@@ -80,29 +78,19 @@ int WindowsTestFile::read(std::int64_t offset, std::uint8_t* data, std::size_t s
 // Windows has no way to start the writeback of a range alone; the wait flushes instead.
 void WindowsTestFile::startWriteback(std::int64_t, std::int64_t) {}
 
-// FlushFileBuffers puts the whole file on the medium, so one flush answers the waits for every
-// range below what was written before it: the file is flushed about once per pacing lag, and
-// its unwritten data stays within twice that.
+// FlushFileBuffers puts the whole file on the medium.
 int WindowsTestFile::waitWriteback(std::int64_t offset, std::int64_t size) {
-    if (offset + size <= flushedTo_) {
-        return ResultCode::Success;
-    }
-    return flush();
+    return flushes_.waitFor(offset, size, [this] { return flush(); });
 }
 
 int WindowsTestFile::flush() {
-    const std::int64_t end = writtenEnd_;
-    if (!FlushFileBuffers(file_)) {
-        return lastResultCode();
-    }
-    flushedTo_ = end;
-    return ResultCode::Success;
+    return FlushFileBuffers(file_) ? ResultCode::Success : lastResultCode();
 }
 
 // Windows keeps no dirty pages that a noncached read could miss: the read-back's unbuffered
 // handle reads the medium, after the flush put everything there.
 int WindowsTestFile::dropCache() {
-    return flush();
+    return flushes_.flushAll([this] { return flush(); });
 }
 
 int WindowsTestFile::readFromMedium(std::int64_t offset, std::uint8_t* data, std::size_t size) {
@@ -130,8 +118,7 @@ int WindowsTestFile::truncate(std::int64_t size) {
     if (!SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end)) {
         return lastResultCode();
     }
-    writtenEnd_ = std::min(writtenEnd_, size);
-    flushedTo_ = std::min(flushedTo_, size);
+    flushes_.truncated(size);
     return ResultCode::Success;
 }
 

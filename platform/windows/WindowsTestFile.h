@@ -2,6 +2,7 @@
 
 #include "FileService.h"
 #include "SectorAlignedReader.h"
+#include "WholeFileFlushes.h"
 
 #include <windows.h>
 
@@ -36,6 +37,5 @@ private:
     HANDLE unbuffered_ = INVALID_HANDLE_VALUE;
     bool unbufferedRefused_ = false;
     SectorAlignedReader reader_;
-    std::int64_t writtenEnd_ = 0; // the end of the highest write
-    std::int64_t flushedTo_ = 0;  // everything below is on the medium
+    WholeFileFlushes flushes_;
 };
