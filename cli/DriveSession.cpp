@@ -203,7 +203,7 @@ bool writeReport(std::FILE* file, const std::vector<DriveSlot>& slots,
                  const std::vector<std::unique_ptr<DriveTest>>& tests) {
     std::vector<nlohmann::json> drives;
     for (std::size_t i = 0; i < tests.size(); ++i) {
-        drives.push_back(driveReport(slots[i].description, *tests[i]));
+        drives.push_back(driveReport(slots[i].description, reportedRunOf(*tests[i])));
     }
     const std::string text = runReport(ORVALIN_VERSION, std::move(drives)).dump(2) + "\n";
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
