@@ -21,6 +21,8 @@ void TForm1::startRun(RunKind kind) {
         return;
     }
     recorder_ = std::make_unique<RunRecorder>();
+    runLetter_ = letter;
+    verdictLine_.clear();
     stoppedByUser_ = false;
     runKind_ = kind;
     setToolTip({});
@@ -83,6 +85,10 @@ void TForm1::tellVerdict(RunKind kind, char letter, std::optional<int> failureCo
     }
     setWindowTitle(verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(facts)));
     setToolTip(QString::fromStdString(line));
+    verdictLine_ = line;
+    if (mapWindow_ != nullptr) {
+        mapWindow_->refresh();
+    }
 }
 
 // "E: (/media/ann/STICK)", as the command line names the drive.

@@ -1,0 +1,264 @@
+#include "DriveMap.h"
+#include "ExplainedError.h"
+#include "FormFixture.h"
+#include "HandlerExceptions.h"
+#include "ShrunkDevice.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Clicks button at the run's next event processing, as a click made during a run arrives.
+void clickLater(QPushButton* button) {
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
+// A drive as slow as a stick for the first milliseconds of a run: each write then takes 10 ms,
+// so that 64 MiB take several seconds. onWrite is called before every write.
+void slowFor(HookedDevice& device, const QElapsedTimer& clock, qint64 milliseconds,
+             const std::function<void()>& onWrite) {
+    device.onWrite = [&clock, milliseconds, onWrite](std::int64_t) {
+        onWrite();
+        if (clock.elapsed() < milliseconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+}
+
+QPalette darkPalette() {
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    return dark;
+}
+
+QByteArray drawnFor(const TForm1& form, MapTheme theme) {
+    return QByteArray::fromStdString(driveMapSvg(form.mapSubject(), theme));
+}
+
+} // namespace
+
+class MapWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(!takeHandlerException()); }
+    void mapButtonOpensOneWindowOfItsOwnThatLeavesTheMainWindowUsable();
+    void headerTellsTheVerdictLineOnceARunHasEnded_data();
+    void headerTellsTheVerdictLineOnceARunHasEnded();
+    void mapTakesItsThemeFromThePalette();
+    void picturesSavedAsSvgAndPngReadBack();
+    void aPictureThatCannotBeSavedGoesToTheErrorBox();
+    void abortAndQuitStopWithinASecondWithTheMapOpen_data();
+    void abortAndQuitStopWithinASecondWithTheMapOpen();
+};
+
+void MapWindowTest::mapButtonOpensOneWindowOfItsOwnThatLeavesTheMainWindowUsable() {
+    FormFixture fixture(64 * 512);
+    TForm1& form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.mapWindow(), nullptr);
+    QTest::keyClick(&form, 'm', Qt::AltModifier);
+    QTRY_VERIFY(form.mapWindow() != nullptr);
+    MapWindow* map = form.mapWindow();
+    QVERIFY(map->isVisible());
+    QVERIFY(map->isWindow());
+    QCOMPARE(map->windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    // The main window goes on working beside it.
+    fixture.pick('E');
+    QTest::mouseClick(form.TestButton, Qt::LeftButton);
+    QCOMPARE(form.windowTitle(), "PASS - Orvalin");
+
+    // A second click shows the same window again, also once it was closed.
+    map->close();
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    QCOMPARE(form.mapWindow(), map);
+    QVERIFY(map->isVisible());
+    QCOMPARE(form.findChildren<MapWindow*>().size(), 1);
+}
+
+void MapWindowTest::headerTellsTheVerdictLineOnceARunHasEnded_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("abort");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("plain test") << "TestButton" << false << "PASS";
+    QTest::newRow("plain test stopped") << "TestButton" << true << "STOPPED";
+    QTest::newRow("fake test stopped") << "FakeTestButton" << true << "STOPPED";
+}
+
+void MapWindowTest::headerTellsTheVerdictLineOnceARunHasEnded() {
+    QFETCH(QString, button);
+    QFETCH(bool, abort);
+    QFETCH(QString, verdict);
+    FormFixture fixture;
+    TForm1& form = *fixture.form;
+    form.show();
+    fixture.pick('E');
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    if (abort) {
+        fixture.device.onWrite = [&, clicked = false](std::int64_t block) mutable {
+            if (!clicked && block >= 1000) {
+                clicked = true;
+                clickLater(form.AbortButton);
+            }
+        };
+    }
+    QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+
+    const QString heading = form.mapWindow()->heading();
+    QVERIFY2(heading.startsWith(verdict + " E: ("), qPrintable(heading));
+    QCOMPARE(heading, form.toolTip());
+    // The map is of the run that ended, until the next one, also once another drive is picked.
+    fixture.pick('F');
+    QCOMPARE(form.mapWindow()->heading(), heading);
+}
+
+void MapWindowTest::mapTakesItsThemeFromThePalette() {
+    const QPalette previous = QApplication::palette();
+    {
+        FormFixture fixture(64 * 512);
+        TForm1& form = *fixture.form;
+        form.show();
+        fixture.pick('E');
+        QTest::mouseClick(form.TestButton, Qt::LeftButton);
+        QTest::mouseClick(form.MapButton, Qt::LeftButton);
+        const MapWindow& map = *form.mapWindow();
+        QCOMPARE(map.theme(), MapTheme::Light);
+        QCOMPARE(map.shownSvg(), drawnFor(form, MapTheme::Light));
+
+        // A desktop switched to a dark theme while the map is open.
+        QApplication::setPalette(darkPalette());
+        QTRY_COMPARE(map.theme(), MapTheme::Dark);
+        QCOMPARE(map.shownSvg(), drawnFor(form, MapTheme::Dark));
+        QVERIFY(drawnFor(form, MapTheme::Dark) != drawnFor(form, MapTheme::Light));
+    }
+    QApplication::setPalette(previous);
+}
+
+void MapWindowTest::picturesSavedAsSvgAndPngReadBack() {
+    FormFixture fixture(3000 * 512);
+    TForm1& form = *fixture.form;
+    form.show();
+    fixture.pick('E');
+    QTest::mouseClick(form.TestButton, Qt::LeftButton);
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    const MapWindow& map = *form.mapWindow();
+    QTemporaryDir folder;
+
+    const QString svgPath = folder.filePath("map.svg");
+    map.savePictureAs(svgPath);
+    QFile svg(svgPath);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray saved = svg.readAll();
+    QCOMPARE(saved, map.shownSvg());
+    QXmlStreamReader xml(saved);
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.name(), QStringLiteral("svg"));
+    while (!xml.atEnd()) {
+        xml.readNext();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+    const QString pngPath = folder.filePath("map.PNG");
+    map.savePictureAs(pngPath);
+    QImageReader png(pngPath);
+    QCOMPARE(png.format(), QByteArray("png"));
+    const QImage image = png.read();
+    QCOMPARE(image.size(), QSvgRenderer(saved).defaultSize() * 2);
+    // Drawn, not left blank: the picture's background covers the image.
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 255);
+}
+
+void MapWindowTest::aPictureThatCannotBeSavedGoesToTheErrorBox() {
+    FormFixture fixture(64 * 512);
+    TForm1& form = *fixture.form;
+    form.show();
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    MapWindow& map = *form.mapWindow();
+    QTemporaryDir folder;
+    // A folder that is a file: no one, root included, can write below it.
+    const QString notAFolder = folder.filePath("file");
+    QVERIFY(QFile(notAFolder).open(QIODevice::WriteOnly));
+    const QString path = notAFolder + "/map.svg";
+
+    QTest::mouseClick(map.SavePictureButton, Qt::LeftButton);
+    auto* dialog = map.findChild<QFileDialog*>();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(!dialog->isModal() || dialog->windowModality() == Qt::WindowModal);
+    dialog->selectFile(path);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+
+    const std::exception_ptr kept = takeHandlerException();
+    QVERIFY(kept);
+    try {
+        std::rethrow_exception(kept);
+    } catch (const ExplainedError& error) {
+        QCOMPARE(QString(error.what()), "Could not save \"" + path + "\"");
+        QVERIFY(!error.reason().empty());
+    }
+    QVERIFY(!QFile::exists(path));
+}
+
+void MapWindowTest::abortAndQuitStopWithinASecondWithTheMapOpen_data() {
+    QTest::addColumn<bool>("byQuit");
+    QTest::newRow("Abort") << false;
+    QTest::newRow("Quit") << true;
+}
+
+// The drive is slow for the whole run; the click comes once the map has redrawn a few times.
+void MapWindowTest::abortAndQuitStopWithinASecondWithTheMapOpen() {
+    QFETCH(bool, byQuit);
+    FormFixture fixture;
+    TForm1& form = *fixture.form;
+    form.show();
+    fixture.pick('E');
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    QPushButton* stop = byQuit ? form.QuitButton : form.AbortButton;
+    QElapsedTimer clock;
+    qint64 clickedAt = -1;
+    connect(stop, &QPushButton::clicked, &form, [&] { clickedAt = clock.elapsed(); });
+    bool clicked = false;
+    slowFor(fixture.device, clock, 60000, [&] {
+        if (!clicked && clock.elapsed() >= 1200) {
+            clicked = true;
+            clickLater(stop);
+        }
+    });
+    clock.start();
+    if (byQuit) {
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, form.TestButton,
+                           [&] { QTest::mouseClick(form.TestButton, Qt::LeftButton); });
+        QCOMPARE(execWithWatchdog(), 0);
+        QCOMPARE(quitting.count(), 1);
+    } else {
+        QTest::mouseClick(form.TestButton, Qt::LeftButton);
+    }
+    const qint64 ended = clock.elapsed();
+    QVERIFY(clickedAt >= 0);
+    QVERIFY2(ended - clickedAt < 1000, qPrintable(QString::number(ended - clickedAt)));
+    QCOMPARE(fixture.log().mid(2, 2), QStringList({" ", "Finished Testing"}));
+}
+
+QTEST_MAIN(MapWindowTest)
+#include "MapWindowTest.moc"
