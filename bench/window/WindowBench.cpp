@@ -1,12 +1,15 @@
 // A test run through the real window (offscreen) against the same run with a window that does
 // nothing, on one tmpfs volume in the same invocation; then the fake test on that volume and the
 // quick check on an ext4 volume, each through the window against the command line's drive test
-// with its log thrown away. Prints MB/s or seconds of each and their ratio.
+// with its log thrown away. Prints MB/s or seconds of each and their ratio, and for each kind of
+// run the longest the window went without handling events, with the drive map's window closed and
+// open.
 #include "BenchMain.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "DriveCombo.h"
 #include "DriveTest.h"
+#include "EventGapMeter.h"
 #include "HandlerExceptions.h"
 #include "OrvalinApplication.h"
 #include "PosixFileService.h"
@@ -98,6 +101,27 @@ Pair bestOf(const std::function<void()>& engine, const std::function<void()>& wi
     return best;
 }
 
+// Two more runs through the window, without and with the map's window open, which redraws while
+// the run goes on: the longest pause in the window's event handling in each.
+void gapRows(const char* kind, TForm1& form, QPushButton* button,
+             const std::function<void()>& empty) {
+    for (const bool mapOpen : {false, true}) {
+        if (mapOpen) {
+            form.MapButton->click();
+        }
+        empty();
+        EventGapMeter meter;
+        const auto start = std::chrono::steady_clock::now();
+        meter.start();
+        button->click();
+        const double gap = meter.largestGapMs();
+        std::printf("%s, map window %s: longest pause in event handling %.1f ms in %.2f s\n", kind,
+                    mapOpen ? "open" : "closed", gap, secondsSince(start));
+    }
+    form.mapWindow()->close();
+    empty();
+}
+
 void printPair(const char* kind, const Pair& pair, const TForm1& form) {
     const std::string engineName = std::string(kind) + ", command line's engine";
     const std::string windowName = std::string(kind) + " through the window";
@@ -112,6 +136,7 @@ void fakeTestRows(const BenchVolume& volume, FileService& files, TForm1& form, s
                              [&] { form.FakeTestButton->click(); },
                              [&] { return usedBytes(volume.path()); }, [&] { volume.empty(); });
     printPair("fake test", pair, form);
+    gapRows("fake test", form, form.FakeTestButton, [&] { volume.empty(); });
 }
 
 // The quick check writes and reads little, so its row compares times; the volume is ext4, which
@@ -140,6 +165,7 @@ void quickCheckRows(std::int64_t bytes, std::FILE* devNull) {
         bestOf([&] { commandLineRun(files, drive->letter, RunKind::Quick, devNull); },
                [&] { form.QuickButton->click(); }, [] { return std::int64_t{0}; }, [] {});
     printPair("quick check", pair, form);
+    gapRows("quick check", form, form.QuickButton, [] {});
 }
 
 } // namespace
@@ -193,6 +219,7 @@ int main(int argc, char** argv) try {
     std::printf("window log ends: %s\n", qPrintable(form.Memo1->toPlainText().section('\n', -1)));
     std::printf("ratio window / engine: %.3f\n",
                 windowBest.mbPerSecond() / engineBest.mbPerSecond());
+    gapRows("test", form, form.TestButton, [&] { volume.empty(); });
 
     std::FILE* devNull = std::fopen("/dev/null", "w");
     fakeTestRows(volume, files, form, devNull);
