@@ -98,13 +98,16 @@ std::string_view modeName(RunKind kind) {
     return "full";
 }
 
-json zonesJson(const std::vector<ZoneFigures>& zones) {
+json zonesJson(const RunRecorder& recorder) {
+    const std::vector<ZoneFigures> zones =
+        mergedZones(recorder.zones(), recorder.zoneBytes(), RunRecorder::ZoneBytes);
     json list = json::array();
     for (std::size_t i = 0; i < zones.size(); ++i) {
         const ZoneFigures& zone = zones[i];
         list.push_back({{"offset", static_cast<std::int64_t>(i) * RunRecorder::ZoneBytes},
                         {"bytesWritten", zone.bytesWritten},
-                        {"writeBytesPerSecond", optionalRate(zone.bytesWritten, zone.writeSeconds)},
+                        {"writeBytesPerSecond",
+                         optionalRate(zone.bytesWritten - zone.unmeasuredBytes, zone.writeSeconds)},
                         {"bytesRead", zone.bytesRead},
                         {"readBytesPerSecond", optionalRate(zone.bytesRead, zone.readSeconds)}});
     }
@@ -140,7 +143,7 @@ void addFillFigures(json& entry, const DriveTest& test) {
                        {"ioErrorLines", facts.ioErrorLines}};
     entry["writeBytesPerSecond"] = optionalRate(facts.bytesTested, facts.writeSeconds);
     entry["readBytesPerSecond"] = optionalRate(facts.bytesVerified, facts.readSeconds);
-    entry["zones"] = zonesJson(recorder.zones());
+    entry["zones"] = zonesJson(recorder);
 }
 
 } // namespace

@@ -15,8 +15,12 @@ struct MapSubject {
     const RunResult* result = nullptr; // nullptr while the run goes on
     // From the first test file's start to the end of the drive's free space when the run began.
     std::int64_t spaceBytes = 0;
-    std::string heading; // the verdict line once the run has ended, else the drive's name
+    std::string heading;           // the verdict line once the run has ended, else the drive's name
+    RunKind kind = RunKind::Plain; // what is running while result is nullptr
 };
 
 // The map as SVG text: a picture that scales to any size, the same in a file and in the window.
+// It shows write and read-back speed per zone, the failed blocks by kind at their places, the
+// capacity test's real capacity and the quick check's usable-capacity bounds. The recorder may
+// be read while its run goes on, from another thread.
 std::string driveMapSvg(const MapSubject& subject, MapTheme theme);

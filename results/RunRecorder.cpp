@@ -1,5 +1,7 @@
 #include "RunRecorder.h"
 
+#include "WritebackPacer.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -9,9 +11,20 @@ namespace {
 constexpr std::int64_t SampleBytes = 128 * 1024;
 // A flood of failures from a dying drive is counted, not kept, beyond this many entries.
 constexpr std::size_t MaxListedFailures = 100000;
+constexpr std::int64_t FewestZones = 100;
+constexpr std::int64_t SmallestZoneBytes = 4096;
 
 bool isReading(RunPhase phase) {
     return phase == RunPhase::Verifying;
+}
+
+// The report's zone size, halved while the run would have fewer than FewestZones.
+std::int64_t zoneBytesFor(std::int64_t runBytes) {
+    std::int64_t bytes = RunRecorder::ZoneBytes;
+    while (runBytes > 0 && bytes > SmallestZoneBytes && runBytes / bytes < FewestZones) {
+        bytes /= 2;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -24,9 +37,21 @@ void RunRecorder::progressed(const RunFigures& figures) {
     // The quick check moves no blocks; its steps are news of their own.
     const bool quickMoved =
         figures.quickPhase != figures_.quickPhase || figures.quickDone != figures_.quickDone;
+    ++stretchReports_;
+    if (figures.phase == RunPhase::Writing && figures_.phase == RunPhase::Writing &&
+        figures.fileNumber == figures_.fileNumber && figures.block == figures_.block + 1) {
+        ++stretchSingleSteps_;
+    }
     figures_ = figures;
-    const std::int64_t position = fileBase_ + figures.block * 512;
+    if (readPendingUpTo_ >= 0) {
+        // Now the read-back of the file before has its last bytes counted.
+        const std::int64_t end = std::exchange(readPendingUpTo_, -1);
+        account(figures.phase, end, lastTested_);
+    }
+    const std::int64_t position = positionOf(figures);
+    // Every step of a flush is timed: the last one ends where the file leaves the cache.
     const bool due = !started_ || figures.phase != lastPhase_ || quickMoved ||
+                     figures.phase == RunPhase::Flushing ||
                      position - lastPosition_ >= SampleBytes ||
                      lastPosition_ - position >= SampleBytes;
     if (due) {
@@ -35,37 +60,117 @@ void RunRecorder::progressed(const RunFigures& figures) {
     }
 }
 
-// Gives the time and the bytes since the last look to the phase and the zone the run was in
-// then. A stretch that moved no bytes, such as a flush, belongs to the zone of the last block.
+// The run's byte offset of the block the figures name, in the file they name.
+std::int64_t RunRecorder::positionOf(const RunFigures& figures) const {
+    const auto number = static_cast<std::size_t>(figures.fileNumber);
+    const std::int64_t base =
+        number >= 1 && number <= files_.size() ? files_[number - 1].offset : fileBase_;
+    return base + figures.block * 512;
+}
+
+// Gives the time and the bytes since the last look to the zones the run moved through then.
 void RunRecorder::account(RunPhase phase, std::int64_t position, std::int64_t bytesTested) {
     const Clock::time_point now = clock_();
     if (started_ && lastPhase_ != RunPhase::Ended) {
-        const double seconds = std::chrono::duration<double>(now - lastTime_).count();
-        const std::int64_t written = std::max<std::int64_t>(bytesTested - lastTested_, 0);
-        const std::int64_t read = std::max<std::int64_t>(figures_.bytesVerified - lastVerified_, 0);
-        const std::int64_t zonePosition =
-            written > 0 || read > 0 ? lastPosition_ : std::max<std::int64_t>(lastPosition_ - 1, 0);
-        ZoneFigures& zone = zoneAt(zonePosition);
-        zone.bytesWritten += written;
-        zone.bytesRead += read;
-        if (isReading(lastPhase_)) {
-            zone.readSeconds += seconds;
-            readSeconds_ += seconds;
-        } else {
-            zone.writeSeconds += seconds;
-            writeSeconds_ += seconds;
-        }
+        charge(phase, position, std::chrono::duration<double>(now - lastTime_).count(),
+               std::max<std::int64_t>(bytesTested - lastTested_, 0),
+               std::max<std::int64_t>(figures_.bytesVerified - lastVerified_, 0));
     }
     started_ = true;
     lastPhase_ = phase;
     lastPosition_ = position;
+    lastFile_ = figures_.fileNumber;
     lastTested_ = std::max(lastTested_, bytesTested);
     lastVerified_ = figures_.bytesVerified;
     lastTime_ = now;
+    stretchReports_ = 0;
+    stretchSingleSteps_ = 0;
+    stretchFailed_ = false;
+}
+
+// The run's totals keep all of its time; a zone only what the drive spent on its bytes.
+void RunRecorder::charge(RunPhase phase, std::int64_t position, double seconds,
+                         std::int64_t written, std::int64_t read) {
+    const bool reading = isReading(lastPhase_);
+    (reading ? readSeconds_ : writeSeconds_) += seconds;
+    const std::lock_guard lock(placesMutex_);
+    if (zoneBytes_ == 0) {
+        zoneBytes_ = zoneBytesFor(figures_.bytesExpected);
+    }
+    if (lastPhase_ == RunPhase::Flushing) {
+        // The steps of a flush put on the medium what the pacer held back: the file's last
+        // bytes, as many as its lag at most. After the last step the file's metadata is synced
+        // and the file dropped from the cache: the file's cost, not the pace of its last bytes.
+        if (phase != RunPhase::Flushing) {
+            return;
+        }
+        spread(std::max(lastFileStart(), lastPosition_ - WritebackPacer::Lag), lastPosition_,
+               seconds, 0, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
+        return;
+    }
+    const std::int64_t bytes = reading ? read : written;
+    if (bytes == 0) {
+        return;
+    }
+    const std::int64_t to = position > lastPosition_ ? position : lastPosition_ + bytes;
+    if (reading) {
+        spread(lastPosition_, to, seconds, bytes, &ZoneFigures::bytesRead,
+               &ZoneFigures::readSeconds);
+    } else {
+        chargeWriting(to, seconds, bytes);
+    }
+}
+
+// The bytes of [lastPosition_, to) are in the cache; the time went on the bytes the pacer waited
+// for, its lag behind. The first bytes of a file cost only the copy into the cache.
+void RunRecorder::chargeWriting(std::int64_t to, double seconds, std::int64_t bytes) {
+    spread(lastPosition_, to, 0, bytes, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
+    const std::int64_t start = lastFileStart();
+    const std::int64_t from = std::max(start, lastPosition_ - WritebackPacer::Lag);
+    const std::int64_t served = std::max(start, to - WritebackPacer::Lag);
+    if (wentBlockByBlock()) {
+        // Four calls per 512 bytes into the cache: the pace of the program, not of the drive;
+        // the bytes it waited for meanwhile go unmeasured.
+        spread(from, served, 0, served - from, &ZoneFigures::unmeasuredBytes,
+               &ZoneFigures::writeSeconds);
+    } else if (served > from) {
+        spread(from, served, seconds, 0, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
+    } else {
+        zoneAt(start).writeSeconds += seconds;
+    }
+}
+
+std::int64_t RunRecorder::lastFileStart() const {
+    const auto number = static_cast<std::size_t>(lastFile_);
+    return number >= 1 && number <= files_.size() ? files_[number - 1].offset : fileBase_;
+}
+
+// The cycle stepped one block at a time, with no failure: where a full volume ends. Failing
+// blocks are done one by one too, but their time is the drive's.
+bool RunRecorder::wentBlockByBlock() const {
+    return stretchReports_ > 1 && stretchSingleSteps_ == stretchReports_ && !stretchFailed_;
+}
+
+void RunRecorder::spread(std::int64_t from, std::int64_t to, double seconds, std::int64_t count,
+                         std::int64_t ZoneFigures::*counted, double ZoneFigures::*timed) {
+    const auto span = static_cast<double>(to - from);
+    std::int64_t given = 0;
+    for (std::int64_t at = from; at < to;) {
+        const std::int64_t next = std::min((at / zoneBytes_ + 1) * zoneBytes_, to);
+        const std::int64_t upTo =
+            next == to ? count
+                       : static_cast<std::int64_t>(static_cast<double>(count) *
+                                                   static_cast<double>(next - from) / span);
+        ZoneFigures& zone = zoneAt(at);
+        zone.*counted += upTo - given;
+        zone.*timed += seconds * static_cast<double>(next - at) / span;
+        given = upTo;
+        at = next;
+    }
 }
 
 ZoneFigures& RunRecorder::zoneAt(std::int64_t position) {
-    const auto index = static_cast<std::size_t>(position / ZoneBytes);
+    const auto index = static_cast<std::size_t>(position / zoneBytes_);
     if (zones_.size() <= index) {
         zones_.resize(index + 1);
     }
@@ -74,7 +179,16 @@ ZoneFigures& RunRecorder::zoneAt(std::int64_t position) {
 
 void RunRecorder::fileStarted(std::string_view path) {
     fileBase_ = endedFilesBytes_;
-    files_.push_back({std::string(path), 0, {}, 0});
+    {
+        const std::lock_guard lock(placesMutex_);
+        files_.push_back({std::string(path), fileBase_, 0, {}, 0});
+    }
+    // The last read of the file before is counted only in the next figures; its stretch ends
+    // with them.
+    if (started_ && lastPhase_ == RunPhase::Verifying) {
+        readPendingUpTo_ = fileBase_;
+        return;
+    }
     account(figures_.phase, fileBase_, lastTested_);
 }
 
@@ -82,6 +196,7 @@ void RunRecorder::fileEnded(std::int64_t bytes) {
     // The blocks between the last look and the end of the cycle were written too.
     account(RunPhase::Flushing, fileBase_ + bytes, fileBase_ + bytes);
     endedFilesBytes_ += bytes;
+    const std::lock_guard lock(placesMutex_);
     if (!files_.empty()) {
         files_.back().bytes = bytes;
     }
@@ -89,6 +204,8 @@ void RunRecorder::fileEnded(std::int64_t bytes) {
 
 void RunRecorder::blocksFailed(const BlockFailure& failure) {
     ++errorLines_;
+    stretchFailed_ = true;
+    const std::lock_guard lock(placesMutex_);
     if (files_.empty()) {
         return;
     }
@@ -122,4 +239,24 @@ void RunRecorder::publish() {
 LiveFigures RunRecorder::live() const {
     const std::lock_guard lock(liveMutex_);
     return live_;
+}
+
+RecordedPlaces RunRecorder::places() const {
+    const std::lock_guard lock(placesMutex_);
+    return {zoneBytes_, zones_, files_};
+}
+
+std::vector<ZoneFigures> mergedZones(const std::vector<ZoneFigures>& zones, std::int64_t zoneBytes,
+                                     std::int64_t intoBytes) {
+    const auto factor = static_cast<std::size_t>(zoneBytes > 0 ? intoBytes / zoneBytes : 1);
+    std::vector<ZoneFigures> merged((zones.size() + factor - 1) / factor);
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        ZoneFigures& into = merged[i / factor];
+        into.bytesWritten += zones[i].bytesWritten;
+        into.unmeasuredBytes += zones[i].unmeasuredBytes;
+        into.writeSeconds += zones[i].writeSeconds;
+        into.bytesRead += zones[i].bytesRead;
+        into.readSeconds += zones[i].readSeconds;
+    }
+    return merged;
 }

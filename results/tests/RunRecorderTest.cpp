@@ -10,7 +10,8 @@ constexpr std::int64_t Zone = RunRecorder::ZoneBytes;
 constexpr std::int64_t Step = 256 * 1024; // bytes between two reports in this feed
 
 // Feeds a recorder what a run of one file over two zones reports: the second zone writes ten
-// times slower than the first, the flush takes a second, and the read-back goes evenly.
+// times slower than the first, the flush takes a second and dropping the file half a second,
+// and the read-back goes evenly.
 class TwoZoneRun : public testing::Test {
 protected:
     void SetUp() override {
@@ -22,6 +23,8 @@ protected:
         recorder.fileEnded(2 * Zone);
         report(RunPhase::Flushing, 2 * Zone, 2 * Zone, 0);
         now += 1s;
+        report(RunPhase::Flushing, 2 * Zone, 2 * Zone, 0);
+        now += 500ms; // the file synced and dropped from the cache
         for (std::int64_t at = 0; at < 2 * Zone; at += Step) {
             report(RunPhase::Verifying, at, 2 * Zone, at);
             now += 4ms;
@@ -51,10 +54,11 @@ TEST_F(TwoZoneRun, EachZoneKeepsItsOwnBytesAndTime) {
         EXPECT_EQ(zone.bytesRead, Zone);
         EXPECT_NEAR(zone.readSeconds, 1.024, 0.01);
     }
-    // 256 steps of 2 ms, and of 20 ms plus the flush, which belongs to the last block's zone.
-    EXPECT_NEAR(zones[0].writeSeconds, 0.512, 0.01);
-    EXPECT_NEAR(zones[1].writeSeconds, 5.12 + 1, 0.03);
-    EXPECT_NEAR(recorder.writeSeconds(), 0.512 + 5.12 + 1, 0.03);
+    // 256 steps of 2 ms, and of 20 ms plus the flush, which put the file's last bytes on the
+    // medium; a step's time went on the bytes 4 MiB back, which the writeback pacer waited for.
+    EXPECT_NEAR(zones[0].writeSeconds, 0.512 + 16 * 0.02, 0.01);
+    EXPECT_NEAR(zones[1].writeSeconds, 5.12 - 16 * 0.02 + 1, 0.03);
+    EXPECT_NEAR(recorder.writeSeconds(), 0.512 + 5.12 + 1 + 0.5, 0.03);
     EXPECT_NEAR(recorder.readSeconds(), 2.048, 0.01);
 }
 
@@ -65,6 +69,131 @@ TEST_F(TwoZoneRun, TheLiveFiguresAndTheFileEndWithTheRun) {
     EXPECT_NEAR(live.readSeconds, 2.048, 0.01);
     EXPECT_EQ(recorder.files().size(), 1U);
     EXPECT_EQ(recorder.files()[0].bytes, 2 * Zone);
+}
+
+// A plain run of one file on a drive of even pace, as the engine reports it: batches of step
+// bytes, each taking the drive's time for the bytes the writeback pacer waits for, 4 MiB back;
+// the last MiB of free space block by block, each block adding the program's time; a flush of
+// the last 4 MiB, the file synced and dropped from the cache; the read-back in steps.
+struct PlainRunFeed {
+    static constexpr std::int64_t MiB = 1024 * 1024;
+    static constexpr std::int64_t Lag = 4 * MiB;
+    static constexpr double WriteSecondsPerMiB = 0.025;
+    static constexpr double ProgramSecondsPerBlock = 0.0005;
+    static constexpr double ReadSecondsPerMiB = 0.005;
+    static constexpr double DropSeconds = 0.08; // syncing the file and dropping it from the cache
+
+    std::int64_t bytes = 0;
+    std::int64_t step = 0;
+    std::int64_t expected = -1; // bytesExpected as the run reports it
+
+    void run(RunRecorder& recorder, RunRecorder::Clock::time_point& now) const {
+        const auto wait = [&now](double seconds) {
+            now += std::chrono::duration_cast<RunRecorder::Clock::duration>(
+                std::chrono::duration<double>(seconds));
+        };
+        const auto driveSeconds = [](std::int64_t from, std::int64_t to) {
+            const std::int64_t waited =
+                std::max<std::int64_t>(to - Lag, 0) - std::max<std::int64_t>(from - Lag, 0);
+            return WriteSecondsPerMiB * static_cast<double>(waited) / MiB;
+        };
+        recorder.fileStarted("/media/E/1.XXX");
+        const std::int64_t batchedEnd = bytes - MiB;
+        std::int64_t at = 0;
+        for (std::int64_t next = 0; at < batchedEnd; at = next) {
+            report(recorder, RunPhase::Writing, at, at, 0);
+            next = std::min(at + step, batchedEnd);
+            wait(driveSeconds(at, next));
+        }
+        for (; at < bytes; at += 512) {
+            report(recorder, RunPhase::Writing, at, at, 0);
+            wait(ProgramSecondsPerBlock + driveSeconds(at, at + 512));
+        }
+        recorder.fileEnded(bytes);
+        report(recorder, RunPhase::Flushing, bytes, bytes, 0);
+        wait(WriteSecondsPerMiB * static_cast<double>(std::min(Lag, bytes)) / MiB);
+        report(recorder, RunPhase::Flushing, bytes, bytes, 0);
+        wait(DropSeconds);
+        for (at = 0; at < bytes; at += std::min(step, bytes - at)) {
+            report(recorder, RunPhase::Verifying, at, bytes, at);
+            wait(ReadSecondsPerMiB * static_cast<double>(std::min(step, bytes - at)) / MiB);
+        }
+        report(recorder, RunPhase::Ended, bytes, bytes, bytes);
+    }
+
+    void report(RunRecorder& recorder, RunPhase phase, std::int64_t position, std::int64_t tested,
+                std::int64_t verified) const {
+        RunFigures figures;
+        figures.phase = phase;
+        figures.fileNumber = 1;
+        figures.block = position / 512;
+        figures.bytesTested = tested;
+        figures.bytesVerified = verified;
+        figures.bytesExpected = expected;
+        recorder.progressed(figures);
+    }
+};
+
+double writeMiBPerSecond(const ZoneFigures& zone) {
+    return static_cast<double>(zone.bytesWritten - zone.unmeasuredBytes) / PlainRunFeed::MiB /
+           zone.writeSeconds;
+}
+
+// Batches of 96 KiB do not end at a zone's border: the batch that crosses it wrote into both.
+TEST(RunRecorderZones, AStretchAcrossABorderIsSharedByPosition) {
+    RunRecorder::Clock::time_point now{};
+    RunRecorder recorder{[&now] { return now; }};
+    PlainRunFeed{3 * Zone, 96 * 1024}.run(recorder, now);
+    const std::vector<ZoneFigures>& zones = recorder.zones();
+    ASSERT_EQ(zones.size(), 3U);
+    for (const ZoneFigures& zone : zones) {
+        EXPECT_EQ(zone.bytesWritten, Zone);
+        EXPECT_EQ(zone.bytesRead, Zone);
+        EXPECT_NEAR(static_cast<double>(zone.bytesRead) / PlainRunFeed::MiB / zone.readSeconds, 200,
+                    1);
+    }
+}
+
+// On a drive of even speed every zone shows that speed: the last one too, though the flush and
+// the slow block-by-block end of the free space fall in it.
+TEST(RunRecorderZones, TheLastZoneWritesAtTheDrivesPace) {
+    RunRecorder::Clock::time_point now{};
+    RunRecorder recorder{[&now] { return now; }};
+    PlainRunFeed{3 * Zone, 256 * 1024}.run(recorder, now);
+    const std::vector<ZoneFigures>& zones = recorder.zones();
+    ASSERT_EQ(zones.size(), 3U);
+    for (const ZoneFigures& zone : zones) {
+        EXPECT_EQ(zone.bytesWritten, Zone);
+        EXPECT_NEAR(writeMiBPerSecond(zone), 40, 0.5);
+    }
+    // The MiB the block-by-block end waited for is not measured; the run's totals keep all of
+    // its time.
+    EXPECT_EQ(zones[2].unmeasuredBytes, 1024 * 1024);
+    EXPECT_NEAR(recorder.writeSeconds(), 3 * 64 * 0.025 + 2048 * 0.0005 + 0.08, 0.01);
+}
+
+// A run too small for 100 zones of the report's size gets finer ones, which merge back into
+// the report's.
+TEST(RunRecorderZones, ASmallRunHasAtLeastAHundredZones) {
+    RunRecorder::Clock::time_point now{};
+    RunRecorder recorder{[&now] { return now; }};
+    constexpr std::int64_t Bytes = 150 * 1024 * 1024;
+    PlainRunFeed{Bytes, 256 * 1024, Bytes}.run(recorder, now);
+    EXPECT_EQ(recorder.zoneBytes(), 1024 * 1024);
+    const std::vector<ZoneFigures>& zones = recorder.zones();
+    ASSERT_EQ(zones.size(), 150U);
+    EXPECT_EQ(zones[0].bytesWritten, 1024 * 1024);
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        if (zones[i].unmeasuredBytes == 0) {
+            EXPECT_NEAR(writeMiBPerSecond(zones[i]), 40, 0.5) << "zone " << i;
+        }
+    }
+    EXPECT_EQ(zones[145].unmeasuredBytes, 1024 * 1024) << "waited for by the block-by-block end";
+    const std::vector<ZoneFigures> report = mergedZones(zones, recorder.zoneBytes(), Zone);
+    ASSERT_EQ(report.size(), 3U);
+    EXPECT_EQ(report[0].bytesWritten, Zone);
+    EXPECT_EQ(report[2].bytesRead, Bytes - 2 * Zone);
+    EXPECT_EQ(recorder.places().zones.size(), 150U);
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+// Where the map's parts lie, in the SVG's units, and how a byte offset maps to x.
+namespace MapLayout {
+
+constexpr double Width = 1000;
+constexpr double Height = 560;
+constexpr double PlotLeft = 80;
+constexpr double PlotRight = 980;
+constexpr double PlotWidth = PlotRight - PlotLeft;
+constexpr double WriteTop = 64;
+constexpr double ReadTop = 236;
+constexpr double PanelHeight = 140;
+constexpr double FailuresTop = 408;
+constexpr double FailureRowHeight = 11;
+constexpr int FailureRows = 6;
+constexpr double FailuresBottom = FailuresTop + FailureRows * FailureRowHeight;
+constexpr double AxisY = FailuresBottom + 4;
+constexpr double LegendTop = 510;
+
+} // namespace MapLayout
+
+// Byte offsets from the first test file's start to x, over [0, spaceBytes).
+struct MapScale {
+    std::int64_t spaceBytes = 1;
+
+    double x(std::int64_t offset) const {
+        const double share = static_cast<double>(offset) / static_cast<double>(spaceBytes);
+        return MapLayout::PlotLeft + MapLayout::PlotWidth * std::clamp(share, 0.0, 1.0);
+    }
+    // The offset that x stands for.
+    double offsetAt(double x) const {
+        return (x - MapLayout::PlotLeft) / MapLayout::PlotWidth * static_cast<double>(spaceBytes);
+    }
+};

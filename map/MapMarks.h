@@ -1,0 +1,30 @@
+#pragma once
+
+#include "MapLayout.h"
+#include "MapPalette.h"
+#include "RunRecorder.h"
+#include "SvgBuilder.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A kind of failed block as the map tells them apart.
+struct MarkKind {
+    std::string_view id;    // of its group of marks: "failures-" and this
+    std::string_view label; // in the legend and beside its row
+    std::string MapPalette::*colour;
+};
+
+// The kind of failed blocks: the capacity test's finding by its name, else an I/O error (a code)
+// or a mismatch.
+const MarkKind& markKindOf(const FailedBlocks& failed);
+
+// The rows of marks a run of this kind has: the capacity test's findings, then I/O errors and
+// mismatches.
+std::vector<const MarkKind*> markRows(bool capacity);
+
+// Each failed block as a mark at its place in its kind's row, at least a pixel wide; marks that
+// would touch are drawn as one.
+void drawFailures(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
+                  const std::vector<FileRecord>& files, const std::vector<const MarkKind*>& rows);
