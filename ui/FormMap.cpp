@@ -18,6 +18,7 @@ MapSubject TForm1::mapSubject() const {
     const bool ended = !runner_.running() && !verdictLine_.empty();
     subject.result = ended ? &runner_.lastResult() : nullptr;
     subject.spaceBytes = std::max<std::int64_t>(recorder_->figures().bytesExpected, 0);
+    subject.kind = runKind_;
     const char letter = runLetter_ != '\0' ? runLetter_ : drive();
     subject.heading = ended ? verdictLine_ : letter != '\0' ? driveName(letter) : std::string();
     return subject;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -61,6 +62,7 @@ class MapWindowTest : public QObject {
 private slots:
     void cleanup() { QVERIFY(!takeHandlerException()); }
     void mapButtonOpensOneWindowOfItsOwnThatLeavesTheMainWindowUsable();
+    void mapOpenedDuringARunFollowsItAtLeastOnceASecond();
     void headerTellsTheVerdictLineOnceARunHasEnded_data();
     void headerTellsTheVerdictLineOnceARunHasEnded();
     void mapTakesItsThemeFromThePalette();
@@ -95,6 +97,52 @@ void MapWindowTest::mapButtonOpensOneWindowOfItsOwnThatLeavesTheMainWindowUsable
     QCOMPARE(form.mapWindow(), map);
     QVERIFY(map->isVisible());
     QCOMPARE(form.findChildren<MapWindow*>().size(), 1);
+}
+
+// Opened once the run has begun, the map shows the run as it stands, a second late at most.
+void MapWindowTest::mapOpenedDuringARunFollowsItAtLeastOnceASecond() {
+    FormFixture fixture;
+    TForm1& form = *fixture.form;
+    form.show();
+    fixture.pick('E');
+    constexpr qint64 SlowMilliseconds = 3000;
+    QElapsedTimer clock;
+    QByteArray lastShown;
+    int updates = 0;
+    qint64 behindSince = -1;
+    qint64 longestBehind = 0;
+    QStringList headings;
+    slowFor(fixture.device, clock, SlowMilliseconds, [&] {
+        const MapWindow* map = form.mapWindow();
+        if (map == nullptr) {
+            clickLater(form.MapButton);
+            return;
+        }
+        if (clock.elapsed() >= SlowMilliseconds) {
+            return;
+        }
+        if (map->shownSvg() != lastShown) {
+            lastShown = map->shownSvg();
+            ++updates;
+        }
+        if (map->shownSvg() == drawnFor(form, map->theme())) {
+            behindSince = -1;
+        } else if (behindSince < 0) {
+            behindSince = clock.elapsed();
+        } else {
+            longestBehind = std::max(longestBehind, clock.elapsed() - behindSince);
+        }
+        headings << map->heading();
+    });
+    clock.start();
+    QTest::mouseClick(form.TestButton, Qt::LeftButton);
+
+    QVERIFY2(updates >= 2, qPrintable(QString::number(updates)));
+    QVERIFY2(longestBehind < 1000, qPrintable(QString::number(longestBehind)));
+    headings.removeDuplicates();
+    QCOMPARE(headings, {"E: (" + QString::fromStdString(fixture.folder('E')) + ")"});
+    QCOMPARE(form.mapWindow()->shownSvg(), drawnFor(form, form.mapWindow()->theme()));
+    QCOMPARE(form.mapWindow()->heading(), form.toolTip());
 }
 
 void MapWindowTest::headerTellsTheVerdictLineOnceARunHasEnded_data() {
