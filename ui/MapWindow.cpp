@@ -36,7 +36,8 @@ MapWindow::MapWindow(std::function<MapSubject()> subject, QWidget* parent)
     layout->addWidget(header_);
     layout->addWidget(picture_, 1);
     layout->addLayout(buttons);
-    resize(800, 520);
+    // The picture at its own size, where its text reads best.
+    resize(984, 640);
 
     connect(SavePictureButton, &QPushButton::clicked, this, [this] {
         askWhereToSave("Save the drive map", {"SVG picture (*.svg)", "PNG image (*.png)"},

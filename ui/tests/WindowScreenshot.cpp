@@ -81,7 +81,6 @@ int main(int argc, char** argv) {
     if (!mapPicture.isEmpty()) {
         form.MapButton->click();
         MapWindow* map = form.mapWindow();
-        map->resize(800, 520);
         QApplication::processEvents();
         std::printf("map window: %s\n", qPrintable(map->windowTitle()));
         saved = map->grab().save(mapPicture) && saved;
