@@ -15,9 +15,11 @@
 #include "PosixFileService.h"
 #include "ScratchVolume.h"
 #include "SilentWindow.h"
+#include "SvgPicture.h"
 #include "TForm1.h"
 #include "TestRunner.h"
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -118,7 +120,23 @@ void gapRows(const char* kind, TForm1& form, QPushButton* button,
         std::printf("%s, map window %s: longest pause in event handling %.1f ms in %.2f s\n", kind,
                     mapOpen ? "open" : "closed", gap, secondsSince(start));
     }
-    form.mapWindow()->close();
+    // What one redraw of the map costs the window while a run goes on: the picture drawn,
+    // read and painted.
+    constexpr int Redraws = 10;
+    SvgPicture picture;
+    picture.resize(960, 540);
+    QImage painted(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    std::string svg;
+    const auto redrawing = std::chrono::steady_clock::now();
+    for (int redraw = 0; redraw < Redraws; ++redraw) {
+        svg = driveMapSvg(form.mapSubject(), MapTheme::Light);
+        picture.setSvg(QByteArray::fromStdString(svg));
+        picture.render(&painted);
+    }
+    std::printf("%s, one redraw of the map: %.1f ms, %zu bytes of SVG\n", kind,
+                secondsSince(redrawing) * 1000 / Redraws, svg.size());
+    MapWindow& map = *form.mapWindow();
+    map.close();
     empty();
 }
 
