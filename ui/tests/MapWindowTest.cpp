@@ -70,6 +70,7 @@ private slots:
     void aPictureThatCannotBeSavedGoesToTheErrorBox();
     void abortAndQuitStopWithinASecondWithTheMapOpen_data();
     void abortAndQuitStopWithinASecondWithTheMapOpen();
+    void closingTheMainWindowEndsTheProgramWithTheMapOpen();
 };
 
 void MapWindowTest::mapButtonOpensOneWindowOfItsOwnThatLeavesTheMainWindowUsable() {
@@ -306,6 +307,20 @@ void MapWindowTest::abortAndQuitStopWithinASecondWithTheMapOpen() {
     QVERIFY(clickedAt >= 0);
     QVERIFY2(ended - clickedAt < 1000, qPrintable(QString::number(ended - clickedAt)));
     QCOMPARE(fixture.log().mid(2, 2), QStringList({" ", "Finished Testing"}));
+}
+
+// The map window is the main window's: it does not keep the program going on its own.
+void MapWindowTest::closingTheMainWindowEndsTheProgramWithTheMapOpen() {
+    FormFixture fixture;
+    TForm1& form = *fixture.form;
+    form.show();
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    QVERIFY(form.mapWindow()->isVisible());
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QTimer::singleShot(0, &form, [&form] { form.close(); });
+
+    QCOMPARE(execWithWatchdog(), 0);
+    QCOMPARE(quitting.count(), 1);
 }
 
 QTEST_MAIN(MapWindowTest)
