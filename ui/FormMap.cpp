@@ -6,6 +6,7 @@
 void TForm1::MapButtonClick() {
     if (mapWindow_ == nullptr) {
         mapWindow_ = new MapWindow([this] { return mapSubject(); }, this);
+        mapWindow_->follow(runner_.running());
     }
     mapWindow_->show();
     mapWindow_->raise();
@@ -22,4 +23,10 @@ MapSubject TForm1::mapSubject() const {
     const char letter = runLetter_ != '\0' ? runLetter_ : drive();
     subject.heading = ended ? verdictLine_ : letter != '\0' ? driveName(letter) : std::string();
     return subject;
+}
+
+void TForm1::followRunOnMap(bool runGoing) {
+    if (mapWindow_ != nullptr) {
+        mapWindow_->follow(runGoing);
+    }
 }

@@ -26,6 +26,7 @@ void TForm1::startRun(RunKind kind) {
     stoppedByUser_ = false;
     runKind_ = kind;
     setToolTip({});
+    followRunOnMap(true);
     const auto start = RunRecorder::Clock::now();
     const auto seconds = [start] {
         return std::chrono::duration<double>(RunRecorder::Clock::now() - start).count();
@@ -35,12 +36,14 @@ void TForm1::startRun(RunKind kind) {
     } catch (const IoException& error) {
         showRunEnded();
         tellVerdict(kind, letter, error.code(), seconds());
+        followRunOnMap(false);
         const Drive* chosen = drives_.find(letter);
         const int systemError = systemErrorOn(chosen ? chosen->mountPath : "", error.code());
         throw ExplainedError(error.what(), systemReason(systemError));
     }
     showRunEnded();
     tellVerdict(kind, letter, std::nullopt, seconds());
+    followRunOnMap(false);
 }
 
 // The quick check reserves space in ways only some file systems have; on the others the user
@@ -86,9 +89,6 @@ void TForm1::tellVerdict(RunKind kind, char letter, std::optional<int> failureCo
     setWindowTitle(verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(facts)));
     setToolTip(QString::fromStdString(line));
     verdictLine_ = line;
-    if (mapWindow_ != nullptr) {
-        mapWindow_->refresh();
-    }
 }
 
 // "E: (/media/ann/STICK)", as the command line names the drive.

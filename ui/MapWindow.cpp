@@ -82,9 +82,21 @@ void MapWindow::savePictureAs(const QString& path) const {
     }
 }
 
+void MapWindow::follow(bool runGoing) {
+    runGoing_ = runGoing;
+    if (runGoing_ && isVisible()) {
+        redraw_.start();
+    } else {
+        redraw_.stop();
+    }
+    refresh();
+}
+
 void MapWindow::showEvent(QShowEvent* event) {
     refresh();
-    redraw_.start();
+    if (runGoing_) {
+        redraw_.start();
+    }
     QWidget::showEvent(event);
 }
 

@@ -13,7 +13,7 @@ class QPushButton;
 class SvgPicture;
 
 // A window of its own showing the drive map of the main window's last or current run, redrawn
-// while it is open and a run goes on, in the colours of the window's palette. It can save the
+// while it is open and follows a run, in the colours of the window's palette. It can save the
 // picture as SVG or PNG; a file that cannot be written goes to the application's error box.
 class MapWindow : public QWidget {
     Q_OBJECT
@@ -24,8 +24,11 @@ public:
     // subject gives the last run, or the one going on.
     explicit MapWindow(std::function<MapSubject()> subject, QWidget* parent = nullptr);
 
-    // Draws the map again from the source.
+    // Draws the map again from its subject.
     void refresh();
+    // While a run goes on the map is drawn again every RedrawMilliseconds; once it has ended,
+    // once more.
+    void follow(bool runGoing);
     QString heading() const;
     const QByteArray& shownSvg() const;
     MapTheme theme() const;
@@ -50,4 +53,5 @@ private:
     SvgPicture* picture_ = nullptr;
     std::string drawn_;
     QTimer redraw_;
+    bool runGoing_ = false;
 };

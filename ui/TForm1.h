@@ -121,6 +121,7 @@ private:
     bool quickMayStart(char letter);
     void tellVerdict(RunKind kind, char letter, std::optional<int> failureCode, double seconds);
     std::string driveName(char letter) const;
+    void followRunOnMap(bool runGoing);
 
     DriveTable drives_;
     FileService& files_;

@@ -62,7 +62,8 @@ class MapWindowTest : public QObject {
 private slots:
     void cleanup() { QVERIFY(!takeHandlerException()); }
     void mapButtonOpensOneWindowOfItsOwnThatLeavesTheMainWindowUsable();
-    void mapOpenedDuringARunFollowsItAtLeastOnceASecond();
+    void mapFollowsARunAtLeastOnceASecond_data();
+    void mapFollowsARunAtLeastOnceASecond();
     void headerTellsTheVerdictLineOnceARunHasEnded_data();
     void headerTellsTheVerdictLineOnceARunHasEnded();
     void mapTakesItsThemeFromThePalette();
@@ -100,12 +101,22 @@ void MapWindowTest::mapButtonOpensOneWindowOfItsOwnThatLeavesTheMainWindowUsable
     QCOMPARE(form.findChildren<MapWindow*>().size(), 1);
 }
 
-// Opened once the run has begun, the map shows the run as it stands, a second late at most.
-void MapWindowTest::mapOpenedDuringARunFollowsItAtLeastOnceASecond() {
+void MapWindowTest::mapFollowsARunAtLeastOnceASecond_data() {
+    QTest::addColumn<bool>("openedBefore");
+    QTest::newRow("opened before the run") << true;
+    QTest::newRow("opened during the run") << false;
+}
+
+// The map shows the run as it stands, a second late at most.
+void MapWindowTest::mapFollowsARunAtLeastOnceASecond() {
+    QFETCH(bool, openedBefore);
     FormFixture fixture;
     TForm1& form = *fixture.form;
     form.show();
     fixture.pick('E');
+    if (openedBefore) {
+        QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    }
     constexpr qint64 SlowMilliseconds = 3000;
     QElapsedTimer clock;
     QByteArray lastShown;
