@@ -31,14 +31,14 @@ void clickLater(QPushButton* button) {
     QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
-// A drive as slow as a stick for the first milliseconds of a run: each write then takes 10 ms,
-// so that 64 MiB take several seconds. onWrite is called before every write.
+// A slow drive for the first milliseconds of a run: each write call then takes perWrite longer.
+// onWrite is called before every write.
 void slowFor(HookedDevice& device, const QElapsedTimer& clock, qint64 milliseconds,
-             const std::function<void()>& onWrite) {
-    device.onWrite = [&clock, milliseconds, onWrite](std::int64_t) {
+             std::chrono::milliseconds perWrite, const std::function<void()>& onWrite) {
+    device.onWrite = [&clock, milliseconds, perWrite, onWrite](std::int64_t) {
         onWrite();
         if (clock.elapsed() < milliseconds) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(perWrite);
         }
     };
 }
@@ -124,7 +124,8 @@ void MapWindowTest::mapFollowsARunAtLeastOnceASecond() {
     qint64 behindSince = -1;
     qint64 longestBehind = 0;
     QStringList headings;
-    slowFor(fixture.device, clock, SlowMilliseconds, [&] {
+    // A few MB/s: the map has new figures to show many times a second.
+    slowFor(fixture.device, clock, SlowMilliseconds, std::chrono::milliseconds(2), [&] {
         const MapWindow* map = form.mapWindow();
         if (map == nullptr) {
             clickLater(form.MapButton);
@@ -149,7 +150,7 @@ void MapWindowTest::mapFollowsARunAtLeastOnceASecond() {
     clock.start();
     QTest::mouseClick(form.TestButton, Qt::LeftButton);
 
-    QVERIFY2(updates >= 2, qPrintable(QString::number(updates)));
+    QVERIFY2(updates >= 4, qPrintable(QString::number(updates)));
     QVERIFY2(longestBehind < 1000, qPrintable(QString::number(longestBehind)));
     headings.removeDuplicates();
     QCOMPARE(headings, {"E: (" + QString::fromStdString(fixture.folder('E')) + ")"});
@@ -298,7 +299,8 @@ void MapWindowTest::abortAndQuitStopWithinASecondWithTheMapOpen() {
     qint64 clickedAt = -1;
     connect(stop, &QPushButton::clicked, &form, [&] { clickedAt = clock.elapsed(); });
     bool clicked = false;
-    slowFor(fixture.device, clock, 60000, [&] {
+    // A stick's pace, a few blocks a write: the click finds the run in its first file.
+    slowFor(fixture.device, clock, 60000, std::chrono::milliseconds(10), [&] {
         if (!clicked && clock.elapsed() >= 1200) {
             clicked = true;
             clickLater(stop);
