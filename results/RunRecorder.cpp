@@ -1,14 +1,18 @@
 #include "RunRecorder.h"
 
+#include "ReadPacer.h"
 #include "WritebackPacer.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
 
 // The clock is read only this often in the block cycle, which reports every block.
 constexpr std::int64_t SampleBytes = 128 * 1024;
+// The largest read of the read-back.
+constexpr std::int64_t ReadSampleBytes = ReadPacer::MaxBlocks * 512;
 // A flood of failures from a dying drive is counted, not kept, beyond this many entries.
 constexpr std::size_t MaxListedFailures = 100000;
 constexpr std::int64_t FewestZones = 100;
@@ -49,13 +53,41 @@ void RunRecorder::progressed(const RunFigures& figures) {
         account(figures.phase, end, lastTested_);
     }
     const std::int64_t position = positionOf(figures);
+    if (started_ && figures.phase == RunPhase::Verifying && lastPhase_ == RunPhase::Verifying &&
+        figures.fileNumber == lastFile_ && position >= lastPosition_) {
+        readBackStep(position);
+        return;
+    }
     // Every step of a flush is timed: the last one ends where the file leaves the cache.
     const bool due = !started_ || figures.phase != lastPhase_ || quickMoved ||
-                     figures.phase == RunPhase::Flushing ||
+                     figures.phase == RunPhase::Flushing || figures.fileNumber != lastFile_ ||
                      position - lastPosition_ >= SampleBytes ||
                      lastPosition_ - position >= SampleBytes;
     if (due) {
         account(figures.phase, position, figures.bytesTested);
+        publish();
+    }
+}
+
+// The read-back reports before each read and while it compares what it read, so a read's time
+// falls in the step after the report before it, which stands out as at least four times the
+// shortest step. A stretch ends where a read starts, once it is as long as the largest read;
+// where no read stands out, at the report that makes it twice as long.
+void RunRecorder::readBackStep(std::int64_t position) {
+    const Clock::time_point now = clock_();
+    const double step = std::chrono::duration<double>(now - lastReport_.time).count();
+    if (step > 4 * shortestReadStep_) {
+        readStart_ = lastReport_;
+    }
+    shortestReadStep_ = std::min(shortestReadStep_, step);
+    lastReport_ = {position, figures_.bytesVerified, now};
+    if (readStart_.position - lastPosition_ >= ReadSampleBytes) {
+        const Look start = readStart_;
+        accountAt(RunPhase::Verifying, start, lastTested_);
+        lastReport_ = {position, figures_.bytesVerified, now};
+        publish();
+    } else if (position - lastPosition_ >= 2 * ReadSampleBytes) {
+        accountAt(RunPhase::Verifying, lastReport_, lastTested_);
         publish();
     }
 }
@@ -70,19 +102,26 @@ std::int64_t RunRecorder::positionOf(const RunFigures& figures) const {
 
 // Gives the time and the bytes since the last look to the zones the run moved through then.
 void RunRecorder::account(RunPhase phase, std::int64_t position, std::int64_t bytesTested) {
-    const Clock::time_point now = clock_();
+    const Look now{position, figures_.bytesVerified, clock_()};
+    accountAt(phase, now, bytesTested);
+    readStart_ = now;
+    lastReport_ = now;
+    shortestReadStep_ = std::numeric_limits<double>::infinity();
+}
+
+void RunRecorder::accountAt(RunPhase phase, const Look& look, std::int64_t bytesTested) {
     if (started_ && lastPhase_ != RunPhase::Ended) {
-        charge(phase, position, std::chrono::duration<double>(now - lastTime_).count(),
+        charge(phase, look.position, std::chrono::duration<double>(look.time - lastTime_).count(),
                std::max<std::int64_t>(bytesTested - lastTested_, 0),
-               std::max<std::int64_t>(figures_.bytesVerified - lastVerified_, 0));
+               std::max<std::int64_t>(look.verified - lastVerified_, 0));
     }
     started_ = true;
     lastPhase_ = phase;
-    lastPosition_ = position;
+    lastPosition_ = look.position;
     lastFile_ = figures_.fileNumber;
     lastTested_ = std::max(lastTested_, bytesTested);
-    lastVerified_ = figures_.bytesVerified;
-    lastTime_ = now;
+    lastVerified_ = look.verified;
+    lastTime_ = look.time;
     stretchReports_ = 0;
     stretchSingleSteps_ = 0;
     stretchFailed_ = false;
@@ -104,8 +143,7 @@ void RunRecorder::charge(RunPhase phase, std::int64_t position, double seconds,
         if (phase != RunPhase::Flushing) {
             return;
         }
-        spread(std::max(lastFileStart(), lastPosition_ - WritebackPacer::Lag), lastPosition_,
-               seconds, 0, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
+        chargeFlush(seconds);
         return;
     }
     const std::int64_t bytes = reading ? read : written;
@@ -121,28 +159,56 @@ void RunRecorder::charge(RunPhase phase, std::int64_t position, double seconds,
     }
 }
 
-// The bytes of [lastPosition_, to) are in the cache; the time went on the bytes the pacer waited
-// for, its lag behind. The first bytes of a file cost only the copy into the cache.
+// The bytes of [lastPosition_, to) went into the cache. A stretch's time is the cycle's own
+// work on them, at the pace it showed over the file's first bytes, before the writeback pacer
+// could wait for anything, and the rest is the wait for the bytes the pacer lags behind.
 void RunRecorder::chargeWriting(std::int64_t to, double seconds, std::int64_t bytes) {
-    spread(lastPosition_, to, 0, bytes, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
+    const std::int64_t from = lastPosition_;
+    spread(from, to, 0, bytes, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
     const std::int64_t start = lastFileStart();
-    const std::int64_t from = std::max(start, lastPosition_ - WritebackPacer::Lag);
-    const std::int64_t served = std::max(start, to - WritebackPacer::Lag);
-    if (wentBlockByBlock()) {
-        // Four calls per 512 bytes into the cache: the pace of the program, not of the drive;
-        // the bytes it waited for meanwhile go unmeasured.
-        spread(from, served, 0, served - from, &ZoneFigures::unmeasuredBytes,
-               &ZoneFigures::writeSeconds);
-    } else if (served > from) {
-        spread(from, served, seconds, 0, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
-    } else {
-        zoneAt(start).writeSeconds += seconds;
+    if (to <= start + WritebackPacer::Lag) {
+        cycleSeconds_ += seconds;
+        cycleBytes_ += bytes;
+        spread(from, to, seconds, 0, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
+        return;
     }
+    const std::int64_t servedFrom = std::max(start, from - WritebackPacer::Lag);
+    const std::int64_t servedTo = to - WritebackPacer::Lag;
+    const double pace = cycleBytes_ > 0 ? cycleSeconds_ / static_cast<double>(cycleBytes_) : 0;
+    if (wentBlockByBlock()) {
+        // Four calls per 512 bytes into the cache: the pace of the program, not of the drive.
+        // These bytes and those waited for meanwhile go unmeasured, the cycle's own time on the
+        // latter taken back.
+        tailFrom_ = tailFrom_ < 0 ? from : std::min(tailFrom_, from);
+        spread(from, to, 0, to - from, &ZoneFigures::unmeasuredBytes, &ZoneFigures::writeSeconds);
+        spread(servedFrom, servedTo, -pace * static_cast<double>(servedTo - servedFrom),
+               servedTo - servedFrom, &ZoneFigures::unmeasuredBytes, &ZoneFigures::writeSeconds);
+        return;
+    }
+    const double own = std::min(seconds, pace * static_cast<double>(bytes));
+    spread(from, to, own, 0, &ZoneFigures::bytesWritten, &ZoneFigures::writeSeconds);
+    spread(servedFrom, servedTo, seconds - own, 0, &ZoneFigures::bytesWritten,
+           &ZoneFigures::writeSeconds);
 }
 
 std::int64_t RunRecorder::lastFileStart() const {
     const auto number = static_cast<std::size_t>(lastFile_);
     return number >= 1 && number <= files_.size() ? files_[number - 1].offset : fileBase_;
+}
+
+// The file's last bytes, as many as the pacer's lag at most, take the flush's time; the share of
+// an unmeasured end goes with its bytes.
+void RunRecorder::chargeFlush(double seconds) {
+    const std::int64_t end = lastPosition_;
+    const std::int64_t from = std::max(lastFileStart(), end - WritebackPacer::Lag);
+    const std::int64_t measuredEnd = tailFrom_ > from ? std::min(tailFrom_, end) : end;
+    if (measuredEnd <= from && tailFrom_ >= 0) {
+        return;
+    }
+    const double share =
+        end > from ? static_cast<double>(measuredEnd - from) / static_cast<double>(end - from) : 1;
+    spread(from, measuredEnd, seconds * share, 0, &ZoneFigures::bytesWritten,
+           &ZoneFigures::writeSeconds);
 }
 
 // The cycle stepped one block at a time, with no failure: where a full volume ends. Failing
@@ -185,6 +251,9 @@ void RunRecorder::fileStarted(std::string_view path) {
     }
     // The last read of the file before is counted only in the next figures; its stretch ends
     // with them.
+    cycleSeconds_ = 0;
+    cycleBytes_ = 0;
+    tailFrom_ = -1;
     if (started_ && lastPhase_ == RunPhase::Verifying) {
         readPendingUpTo_ = fileBase_;
         return;

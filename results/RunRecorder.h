@@ -57,11 +57,11 @@ struct RecordedPlaces {
 
 // Keeps what a run reports as numbers: its files, their failed blocks, and the time the drive
 // spent writing and reading each zone of its bytes. A stretch between two looks at the clock is
-// shared among the bytes it put on the medium: those the writeback pacer's lag behind the cycle,
-// and for the flush the file's last ones. The time of the block-by-block cycle where a full
-// volume ends, of creating, syncing, dropping from the cache and closing files, is the run's and
-// no zone's. Called on the run's thread; live() and places() may be called from
-// any thread, the rest once the run has ended.
+// shared among the bytes it served: the cycle's own work on the bytes it moved, the wait for
+// those the writeback pacer lags behind, and for the flush the file's last ones. The time of the
+// block-by-block cycle where a full volume ends, of creating, syncing, dropping from the cache and
+// closing files, is the run's and no zone's. Called on the run's thread; live() and places() may be
+// called from any thread, the rest once the run has ended.
 class RunRecorder : public RunProgress {
 public:
     using Clock = std::chrono::steady_clock;
@@ -93,11 +93,21 @@ public:
     double readSeconds() const { return readSeconds_; }
 
 private:
+    // Where the run stood at a look at the clock.
+    struct Look {
+        std::int64_t position = 0;
+        std::int64_t verified = 0;
+        Clock::time_point time{};
+    };
+
     std::int64_t positionOf(const RunFigures& figures) const;
+    void readBackStep(std::int64_t position);
     void account(RunPhase phase, std::int64_t position, std::int64_t bytesTested);
+    void accountAt(RunPhase phase, const Look& look, std::int64_t bytesTested);
     void charge(RunPhase phase, std::int64_t position, double seconds, std::int64_t written,
                 std::int64_t read);
     void chargeWriting(std::int64_t to, double seconds, std::int64_t bytes);
+    void chargeFlush(double seconds);
     std::int64_t lastFileStart() const;
     bool wentBlockByBlock() const;
     // Shares seconds and the count among the zones of [from, to) by how much of it each holds.
@@ -128,6 +138,15 @@ private:
     std::int64_t stretchSingleSteps_ = 0;
     bool stretchFailed_ = false;
     std::int64_t zoneBytes_ = 0;
+    // The read-back's last report, the last that started a read, and its shortest step.
+    Look lastReport_;
+    Look readStart_;
+    double shortestReadStep_ = 0;
+    // The current file's cycle before the pacer could wait: its time and bytes.
+    double cycleSeconds_ = 0;
+    std::int64_t cycleBytes_ = 0;
+    // Where the current file's unmeasured block-by-block end begins; -1 while it has none.
+    std::int64_t tailFrom_ = -1;
     // The end of the file whose read-back is still to be counted; -1 when none is.
     std::int64_t readPendingUpTo_ = -1;
     double writeSeconds_ = 0;

@@ -55,9 +55,10 @@ TEST_F(TwoZoneRun, EachZoneKeepsItsOwnBytesAndTime) {
         EXPECT_NEAR(zone.readSeconds, 1.024, 0.01);
     }
     // 256 steps of 2 ms, and of 20 ms plus the flush, which put the file's last bytes on the
-    // medium; a step's time went on the bytes 4 MiB back, which the writeback pacer waited for.
-    EXPECT_NEAR(zones[0].writeSeconds, 0.512 + 16 * 0.02, 0.01);
-    EXPECT_NEAR(zones[1].writeSeconds, 5.12 - 16 * 0.02 + 1, 0.03);
+    // medium. The cycle's own pace, as over the first 4 MiB, is 2 ms a step: the rest of a step
+    // went on the bytes 4 MiB back, which the writeback pacer waited for.
+    EXPECT_NEAR(zones[0].writeSeconds, 0.512 + 16 * 0.018, 0.01);
+    EXPECT_NEAR(zones[1].writeSeconds, 5.12 - 16 * 0.018 + 1, 0.03);
     EXPECT_NEAR(recorder.writeSeconds(), 0.512 + 5.12 + 1 + 0.5, 0.03);
     EXPECT_NEAR(recorder.readSeconds(), 2.048, 0.01);
 }
@@ -72,30 +73,38 @@ TEST_F(TwoZoneRun, TheLiveFiguresAndTheFileEndWithTheRun) {
 }
 
 // A plain run of one file on a drive of even pace, as the engine reports it: batches of step
-// bytes, each taking the drive's time for the bytes the writeback pacer waits for, 4 MiB back;
-// the last MiB of free space block by block, each block adding the program's time; a flush of
-// the last 4 MiB, the file synced and dropped from the cache; the read-back in steps.
+// bytes, each taking the cycle's own time for its bytes and the drive's time for the bytes the
+// writeback pacer waits for, 4 MiB back; the last MiB of free space block by block, each block
+// adding the program's time; a flush of the last 4 MiB, the file synced and dropped from the cache;
+// the read-back in reads of 4 MiB, each compared after it.
 struct PlainRunFeed {
     static constexpr std::int64_t MiB = 1024 * 1024;
     static constexpr std::int64_t Lag = 4 * MiB;
-    static constexpr double WriteSecondsPerMiB = 0.025;
     static constexpr double ProgramSecondsPerBlock = 0.0005;
     static constexpr double ReadSecondsPerMiB = 0.005;
+    // The read-back reads 64 KiB at first, twice as much each time up to 4 MiB, then compares
+    // what it read, reporting every 64 KiB.
+    static constexpr std::int64_t ReadChunk = 4 * MiB;
+    static constexpr std::int64_t CompareStep = 64 * 1024;
     static constexpr double DropSeconds = 0.08; // syncing the file and dropping it from the cache
 
     std::int64_t bytes = 0;
     std::int64_t step = 0;
     std::int64_t expected = -1; // bytesExpected as the run reports it
+    double driveSecondsPerMiB = 0.025;
+    double cycleSecondsPerMiB = 0; // the block cycle's own work, into the cache
 
     void run(RunRecorder& recorder, RunRecorder::Clock::time_point& now) const {
         const auto wait = [&now](double seconds) {
             now += std::chrono::duration_cast<RunRecorder::Clock::duration>(
                 std::chrono::duration<double>(seconds));
         };
-        const auto driveSeconds = [](std::int64_t from, std::int64_t to) {
+        const auto cycleSeconds = [this](std::int64_t from, std::int64_t to) {
             const std::int64_t waited =
                 std::max<std::int64_t>(to - Lag, 0) - std::max<std::int64_t>(from - Lag, 0);
-            return WriteSecondsPerMiB * static_cast<double>(waited) / MiB;
+            return (driveSecondsPerMiB * static_cast<double>(waited) +
+                    cycleSecondsPerMiB * static_cast<double>(to - from)) /
+                   MiB;
         };
         recorder.fileStarted("/media/E/1.XXX");
         const std::int64_t batchedEnd = bytes - MiB;
@@ -103,20 +112,25 @@ struct PlainRunFeed {
         for (std::int64_t next = 0; at < batchedEnd; at = next) {
             report(recorder, RunPhase::Writing, at, at, 0);
             next = std::min(at + step, batchedEnd);
-            wait(driveSeconds(at, next));
+            wait(cycleSeconds(at, next));
         }
         for (; at < bytes; at += 512) {
             report(recorder, RunPhase::Writing, at, at, 0);
-            wait(ProgramSecondsPerBlock + driveSeconds(at, at + 512));
+            wait(ProgramSecondsPerBlock + cycleSeconds(at, at + 512));
         }
         recorder.fileEnded(bytes);
         report(recorder, RunPhase::Flushing, bytes, bytes, 0);
-        wait(WriteSecondsPerMiB * static_cast<double>(std::min(Lag, bytes)) / MiB);
+        wait(driveSecondsPerMiB * static_cast<double>(std::min(Lag, bytes)) / MiB);
         report(recorder, RunPhase::Flushing, bytes, bytes, 0);
         wait(DropSeconds);
-        for (at = 0; at < bytes; at += std::min(step, bytes - at)) {
-            report(recorder, RunPhase::Verifying, at, bytes, at);
-            wait(ReadSecondsPerMiB * static_cast<double>(std::min(step, bytes - at)) / MiB);
+        for (std::int64_t chunk = 0, size = CompareStep; chunk < bytes;
+             chunk += size, size = std::min(2 * size, ReadChunk)) {
+            const std::int64_t end = std::min(chunk + size, bytes);
+            report(recorder, RunPhase::Verifying, chunk, bytes, chunk);
+            wait(ReadSecondsPerMiB * static_cast<double>(end - chunk) / MiB);
+            for (at = chunk + CompareStep; at < end; at += CompareStep) {
+                report(recorder, RunPhase::Verifying, at, bytes, at);
+            }
         }
         report(recorder, RunPhase::Ended, bytes, bytes, bytes);
     }
@@ -154,23 +168,45 @@ TEST(RunRecorderZones, AStretchAcrossABorderIsSharedByPosition) {
     }
 }
 
-// On a drive of even speed every zone shows that speed: the last one too, though the flush and
-// the slow block-by-block end of the free space fall in it.
-TEST(RunRecorderZones, TheLastZoneWritesAtTheDrivesPace) {
+struct PaceCase {
+    const char* name;
+    double driveSecondsPerMiB;
+    double cycleSecondsPerMiB;
+    friend void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EvenPace : public testing::TestWithParam<PaceCase> {};
+
+// On a drive of even speed every zone shows the pace of the run, whether the drive or the cycle
+// sets it: the first zone too, whose first bytes were not waited for, and the last, though the
+// flush and the slow block-by-block end of the free space fall in it.
+TEST_P(EvenPace, EveryZoneShowsThePace) {
     RunRecorder::Clock::time_point now{};
     RunRecorder recorder{[&now] { return now; }};
-    PlainRunFeed{3 * Zone, 256 * 1024}.run(recorder, now);
+    PlainRunFeed feed{3 * Zone, 256 * 1024};
+    feed.driveSecondsPerMiB = GetParam().driveSecondsPerMiB;
+    feed.cycleSecondsPerMiB = GetParam().cycleSecondsPerMiB;
+    feed.run(recorder, now);
+    const double pace = 1 / (feed.driveSecondsPerMiB + feed.cycleSecondsPerMiB);
     const std::vector<ZoneFigures>& zones = recorder.zones();
     ASSERT_EQ(zones.size(), 3U);
     for (const ZoneFigures& zone : zones) {
         EXPECT_EQ(zone.bytesWritten, Zone);
-        EXPECT_NEAR(writeMiBPerSecond(zone), 40, 0.5);
+        EXPECT_NEAR(writeMiBPerSecond(zone), pace, pace / 100);
     }
-    // The MiB the block-by-block end waited for is not measured; the run's totals keep all of
-    // its time.
-    EXPECT_EQ(zones[2].unmeasuredBytes, 1024 * 1024);
-    EXPECT_NEAR(recorder.writeSeconds(), 3 * 64 * 0.025 + 2048 * 0.0005 + 0.08, 0.01);
+    // The block-by-block MiB and the MiB it waited for are not measured; the run's totals keep
+    // all of its time.
+    EXPECT_EQ(zones[2].unmeasuredBytes, 2 * 1024 * 1024);
+    EXPECT_NEAR(recorder.writeSeconds(), 3 * 64 / pace + 2048 * 0.0005 + 0.08, 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EvenPace,
+                         testing::Values(PaceCase{"TheDrive", 0.025, 0},
+                                         PaceCase{"TheCycle", 0, 0.01},
+                                         PaceCase{"Both", 0.025, 0.005}),
+                         [](const testing::TestParamInfo<PaceCase>& param) {
+                             return param.param.name;
+                         });
 
 // A run too small for 100 zones of the report's size gets finer ones, which merge back into
 // the report's.
@@ -187,6 +223,10 @@ TEST(RunRecorderZones, ASmallRunHasAtLeastAHundredZones) {
         if (zones[i].unmeasuredBytes == 0) {
             EXPECT_NEAR(writeMiBPerSecond(zones[i]), 40, 0.5) << "zone " << i;
         }
+        EXPECT_NEAR(static_cast<double>(zones[i].bytesRead) / PlainRunFeed::MiB /
+                        zones[i].readSeconds,
+                    200, 1)
+            << "zone " << i << ": a read's time goes with all of its bytes";
     }
     EXPECT_EQ(zones[145].unmeasuredBytes, 1024 * 1024) << "waited for by the block-by-block end";
     const std::vector<ZoneFigures> report = mergedZones(zones, recorder.zoneBytes(), Zone);
