@@ -25,6 +25,9 @@ std::string* valueField(CliArguments& arguments, std::string_view name) {
     if (name == "--report") {
         return &arguments.reportPath;
     }
+    if (name == "--map") {
+        return &arguments.mapPath;
+    }
     return nullptr;
 }
 
@@ -116,6 +119,9 @@ private:
         } else if (result_.drives.size() > 1 && result_.logDir.empty()) {
             fail("several drives need --log-dir, one log each: both '" + result_.drives[0] +
                  "' and '" + result_.drives[1] + "' were given");
+        } else if (result_.drives.size() > 1 && !result_.mapPath.empty() &&
+                   !result_.mapPath.ends_with('/')) {
+            fail("several drives need --map DIR/, one map each, not '" + result_.mapPath + "'");
         }
     }
 

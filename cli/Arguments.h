@@ -12,6 +12,7 @@ struct CliArguments {
     std::vector<std::string> drives;
     std::string logDir;     // --log-dir: each drive's log goes to a file there
     std::string reportPath; // --report: where the JSON report goes
+    std::string mapPath;    // --map: the SVG map's file, or with a trailing '/' their folder
     bool force = false;     // --force: the system's own drives may be tested
     bool quick = false;     // --quick: sample the drive's capacity instead of filling it
     bool capacity = false;  // --capacity: the capacity test instead of the plain run
@@ -20,6 +21,7 @@ struct CliArguments {
 
 // Reads the arguments that follow the program name: one or more drives (several only with
 // --log-dir, since standard output holds one log), or exactly one of --list, --help (-h) and
-// --version. --log-dir and --report take a value, as the next argument or after "=". "--" makes
+// --version. --log-dir, --report and --map take a value, as the next argument or after "=";
+// several drives need --map to name a folder (a trailing '/'). "--" makes
 // every later argument a drive, even one starting with '-'.
 CliArguments parseArguments(const std::vector<std::string>& args);

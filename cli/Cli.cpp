@@ -26,10 +26,11 @@ int listDrives() {
 }
 
 std::string helpText() {
-    return "Usage: orvalin-cli [--report FILE] [--force] DRIVE\n"
-           "       orvalin-cli --log-dir DIR [--report FILE] [--force] DRIVE...\n"
-           "       orvalin-cli --quick [--report FILE] [--force] DRIVE\n"
-           "       orvalin-cli --capacity [--log-dir DIR] [--report FILE] [--force] DRIVE...\n"
+    return "Usage: orvalin-cli [--report FILE] [--map MAP] [--force] DRIVE\n"
+           "       orvalin-cli --log-dir DIR [--report FILE] [--map DIR/] [--force] DRIVE...\n"
+           "       orvalin-cli --quick [--report FILE] [--map MAP] [--force] DRIVE\n"
+           "       orvalin-cli --capacity [--log-dir DIR] [--report FILE] [--map MAP]\n"
+           "                  [--force] DRIVE...\n"
            "       orvalin-cli --list | --help | --version\n"
            "\n"
            "Fills the free space of DRIVE with test files of 512-byte blocks, writes every\n"
@@ -41,6 +42,10 @@ std::string helpText() {
            "  --log-dir DIR  test every DRIVE given at once, each drive's log in\n"
            "                 DIR/<label or letter>.log\n"
            "  --report FILE  write a JSON report of the run(s) to FILE at the end\n"
+           "  --map MAP      draw a map of each drive at the end, as SVG: write and\n"
+           "                 read-back speed across the drive, failed blocks at their\n"
+           "                 places; MAP is FILE.svg for one drive, or DIR/ for one map\n"
+           "                 per drive in DIR/<label or letter>.svg\n"
            "  --force        test a drive that holds / or your home folder too\n"
            "  --quick        check in minutes whether DRIVE holds what it claims: samples\n"
            "                 over its free space, read back; the full test stays the\n"

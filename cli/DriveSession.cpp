@@ -2,8 +2,10 @@
 
 #include "DriveArgument.h"
 #include "DriveChecks.h"
+#include "DriveFileNames.h"
 #include "FailureText.h"
 #include "LocaleTime.h"
+#include "MapFiles.h"
 #include "ParallelRun.h"
 #include "PathDevice.h"
 #include "PosixFileService.h"
@@ -104,20 +106,12 @@ bool refuseSystemDrives(const std::vector<const Drive*>& drives, RunKind kind) {
     return refused;
 }
 
-// "DIR/<label or letter>.log", unique among the drives of the run.
-std::string logPathFor(const std::string& folder, const DriveDescription& drive,
-                       std::set<std::string>& taken) {
-    std::string name = drive.label.empty() ? std::string{drive.letter} : drive.label;
-    for (char& c : name) {
-        if (c == '/' || c == '\0') {
-            c = '_';
-        }
+std::vector<DriveDescription> descriptionsOf(const std::vector<DriveSlot>& slots) {
+    std::vector<DriveDescription> descriptions;
+    for (const DriveSlot& slot : slots) {
+        descriptions.push_back(slot.description);
     }
-    if (name.front() == '.' || !taken.insert(name).second) {
-        name += std::string{'-', drive.letter};
-        taken.insert(name);
-    }
-    return (std::filesystem::path(folder) / (name + ".log")).native();
+    return descriptions;
 }
 
 bool openLogs(const std::string& folder, std::vector<DriveSlot>& slots) {
@@ -131,9 +125,10 @@ bool openLogs(const std::string& folder, std::vector<DriveSlot>& slots) {
         message("the log folder " + folder + " cannot be made (" + error.message() + ")");
         return false;
     }
-    std::set<std::string> taken;
-    for (DriveSlot& slot : slots) {
-        const std::string path = logPathFor(folder, slot.description, taken);
+    const std::vector<std::string> paths = driveFilePaths(folder, descriptionsOf(slots), ".log");
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        DriveSlot& slot = slots[i];
+        const std::string& path = paths[i];
         slot.ownedLog.reset(std::fopen(path.c_str(), "w"));
         slot.log = slot.ownedLog.get();
         if (slot.log == nullptr) {
@@ -208,7 +203,7 @@ bool writeReport(std::FILE* file, const std::vector<DriveSlot>& slots,
                  const std::vector<std::unique_ptr<DriveTest>>& tests) {
     std::vector<nlohmann::json> drives;
     for (std::size_t i = 0; i < tests.size(); ++i) {
-        drives.push_back(driveReport(slots[i].description, *tests[i]));
+        drives.push_back(driveReport(slots[i].description, reportedRunOf(*tests[i])));
     }
     const std::string text = runReport(ORVALIN_VERSION, std::move(drives)).dump(2) + "\n";
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
@@ -267,6 +262,12 @@ int runDrives(const CliArguments& arguments) {
         }
     }
 
+    MapFiles maps;
+    if (!arguments.mapPath.empty() &&
+        !maps.open(arguments.mapPath, descriptionsOf(slots), message)) {
+        return ExitCode::CouldNotTest;
+    }
+
     std::unique_ptr<ProgressBoard> board;
     if (isTerminal(StandardError)) {
         board = std::make_unique<ProgressBoard>(StandardError);
@@ -292,9 +293,10 @@ int runDrives(const CliArguments& arguments) {
     installStopSignals();
     runInParallel(tests, board.get());
     const int exitCode = tellResults(slots, tests);
+    const bool mapsWritten = maps.write(tests, message);
     if (report && !writeReport(report.get(), slots, tests)) {
         message("the report " + arguments.reportPath + " could not be written in full");
         return ExitCode::CouldNotTest;
     }
-    return exitCode;
+    return mapsWritten ? exitCode : ExitCode::CouldNotTest;
 }

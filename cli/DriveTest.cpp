@@ -120,3 +120,21 @@ std::vector<std::string> resultLines(const DriveResult& result, const Verdict& v
     lines.push_back(verdictLine(verdict, name));
     return lines;
 }
+
+ReportedRun reportedRunOf(const DriveTest& test) {
+    const DriveResult& result = test.result();
+    ReportedRun run;
+    run.kind = test.kind();
+    run.driveName = test.setup().name;
+    run.recorder = &test.recorder();
+    run.result = &result.run;
+    run.facts = result.facts;
+    run.verdict = test.verdict();
+    run.refused = test.refused();
+    run.sizeBytes = result.sizeBytes;
+    run.freeBefore = result.freeBefore;
+    run.freeAfter = result.freeAfter;
+    run.started = result.started;
+    run.ended = result.ended;
+    return run;
+}

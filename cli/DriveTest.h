@@ -3,6 +3,7 @@
 #include "DriveRun.h"
 #include "FileService.h"
 #include "QuickTexts.h"
+#include "Report.h"
 #include "RunRecorder.h"
 #include "TextWindow.h"
 #include "Verdict.h"
@@ -90,3 +91,6 @@ private:
 std::vector<std::string> resultLines(const DriveResult& result, const Verdict& verdict,
                                      std::string_view driveName,
                                      const std::function<int(int code)>& systemErrorOf);
+
+// The test's run as the report tells it, once the test has ended; it refers to the test.
+ReportedRun reportedRunOf(const DriveTest& test);

@@ -28,15 +28,37 @@ std::int64_t spaceOf(const MapSubject& subject, const RecordedPlaces& places) {
     return std::max<std::int64_t>(space, 1);
 }
 
+// Where a heading too long for one line is broken: after the last ", " that fits, or else
+// after the last ": " that fits; npos when it fits.
+std::size_t headingBreak(const std::string& heading) {
+    // Bold 14 px sans serif: about 8.6 px a character, on the width less the margins.
+    const auto fits = static_cast<std::size_t>((Width - 32) / 8.6);
+    if (heading.size() <= fits) {
+        return std::string::npos;
+    }
+    for (const char* separator : {", ", ": "}) {
+        if (const std::size_t at = heading.rfind(separator, fits); at != std::string::npos) {
+            return at + 2;
+        }
+    }
+    return fits;
+}
+
 void drawTitle(SvgBuilder& svg, const MapPalette& palette, const std::string& heading,
                const std::string& subtitle) {
-    svg.text({{"x", "16"},
-              {"y", "24"},
-              {"font-size", "15"},
-              {"font-weight", "bold"},
-              {"fill", palette.ink}},
-             heading);
-    svg.text({{"x", "16"}, {"y", "42"}, {"font-size", "11"}, {"fill", palette.ink}}, subtitle);
+    const std::size_t cut = headingBreak(heading);
+    svg.open(
+        "g",
+        {{"id", "heading"}, {"font-size", "14"}, {"font-weight", "bold"}, {"fill", palette.ink}});
+    svg.text({{"x", "16"}, {"y", svgNumber(HeadingTop)}}, heading.substr(0, cut));
+    if (cut != std::string::npos) {
+        svg.text({{"x", "16"}, {"y", svgNumber(HeadingTop + HeadingLineHeight)}},
+                 heading.substr(cut));
+    }
+    svg.close("g");
+    svg.text(
+        {{"x", "16"}, {"y", svgNumber(SubtitleTop)}, {"font-size", "11"}, {"fill", palette.ink}},
+        subtitle);
 }
 
 // A vertical line across the map at x with its label beside the top.

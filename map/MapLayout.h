@@ -7,19 +7,22 @@
 namespace MapLayout {
 
 constexpr double Width = 1000;
-constexpr double Height = 560;
+constexpr double Height = 580;
 constexpr double PlotLeft = 80;
 constexpr double PlotRight = 980;
 constexpr double PlotWidth = PlotRight - PlotLeft;
-constexpr double WriteTop = 64;
-constexpr double ReadTop = 236;
+constexpr double HeadingTop = 20;
+constexpr double HeadingLineHeight = 18;
+constexpr double SubtitleTop = 58;
+constexpr double WriteTop = 84;
+constexpr double ReadTop = 256;
 constexpr double PanelHeight = 140;
-constexpr double FailuresTop = 408;
+constexpr double FailuresTop = 428;
 constexpr double FailureRowHeight = 11;
 constexpr int FailureRows = 6;
 constexpr double FailuresBottom = FailuresTop + FailureRows * FailureRowHeight;
 constexpr double AxisY = FailuresBottom + 4;
-constexpr double LegendTop = 510;
+constexpr double LegendTop = 530;
 
 } // namespace MapLayout
 

@@ -71,7 +71,8 @@ TEST(CapacityReport, HoldsWhatTheLogSays) {
 
     const std::vector<std::string> log = linesOf(out.get());
     const json report = json::parse(
-        runReport("9.9", {driveReport(DriveDescription{'E', "/media/E", "", "vfat", "", {}}, test)})
+        runReport("9.9", {driveReport(DriveDescription{'E', "/media/E", "", "vfat", "", {}},
+                                      reportedRunOf(test))})
             .dump());
     const json& run = report.at("drives")[0];
     EXPECT_EQ(run.at("mode"), "capacity");

@@ -2,6 +2,7 @@
 #include "DriveTable.h"
 #include "IntToStrWithCommas.h"
 #include "ScratchVolume.h"
+#include "SvgDocument.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -198,7 +200,8 @@ TEST(EndToEnd, VersionAndHelpGoToStandardOutput) {
     EXPECT_EQ(version.out, "orvalin-cli " ORVALIN_VERSION "\n");
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_THAT(help.out, StartsWith("Usage: orvalin-cli [--report FILE] [--force] DRIVE\n"));
+    EXPECT_THAT(help.out,
+                StartsWith("Usage: orvalin-cli [--report FILE] [--map MAP] [--force] DRIVE\n"));
     EXPECT_EQ(help.err, "");
 }
 
@@ -275,6 +278,18 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::vector<std::string>{"--report", mount + "/sub/no/r.json", mount};
             },
             "cannot be written (No such file or directory)"},
+        BadArguments{"TwoDrivesWithOneMapFile",
+                     [](const std::string& mount) {
+                         return std::vector<std::string>{"--log-dir", mount + "/sub",
+                                                         "--map",     mount + "/sub/m.svg",
+                                                         mount,       "/"};
+                     },
+                     "several drives need --map DIR/"},
+        BadArguments{"AMapThatCannotBeWritten",
+                     [](const std::string& mount) {
+                         return std::vector<std::string>{"--map", mount + "/sub/no/m.svg", mount};
+                     },
+                     "the map "},
         BadArguments{"ListAndADrive",
                      [](const std::string& mount) {
                          return std::vector<std::string>{"--list", mount};
@@ -592,6 +607,86 @@ TEST(EndToEnd, CtrlCStopsEveryDriveOfAParallelRunWithItsClosingLines) {
         EXPECT_LT(bytes, 256 * MiB) << "the run was not stopped";
     }
     fs::remove_all(logs);
+}
+
+// The map file as an XML parser reads it: its heading must be the drive's verdict line.
+SvgDocument readMap(const std::string& path, const std::string& verdictLine) {
+    std::ifstream in(path);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    SvgDocument map = parseSvg(text);
+    EXPECT_TRUE(map.wellFormed) << path << ": " << map.error;
+    EXPECT_EQ(map.textOf("heading"), verdictLine) << path;
+    return map;
+}
+
+std::string lastLineOf(const std::string& text) {
+    const std::string line = text.substr(0, text.size() - 1);
+    return line.substr(line.rfind('\n') + 1);
+}
+
+TEST(EndToEnd, AMapFileShowsASmallRunInAHundredZonesOrMore) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 16 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string map = volume->mountPath() + "-map.svg";
+    const CliResult run = runCli({"--map", map, volume->mountPath()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const SvgDocument parsed = readMap(map, lastLineOf(run.err));
+    EXPECT_GE(parsed.inGroup("write-speed", "rect").size(), 95U) << "the block-by-block end aside";
+    EXPECT_GE(parsed.inGroup("read-speed", "rect").size(), 100U);
+    EXPECT_TRUE(parsed.inGroup("failures-io-error", "rect").empty());
+    fs::remove(map);
+}
+
+TEST(EndToEnd, AStoppedRunStillWritesItsMap) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 256 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string map = volume->mountPath() + "-map.svg";
+    CliProcess cli({"--map", map, volume->mountPath()});
+    ASSERT_TRUE(cli.waitForLine("Testing \"", 10s)) << cli.err();
+    cli.signal(SIGINT);
+    EXPECT_EQ(cli.finish(), 130) << cli.err();
+    readMap(map, lastLineOf(cli.err()));
+    EXPECT_THAT(lastLineOf(cli.err()), StartsWith("STOPPED "));
+    fs::remove(map);
+}
+
+// With several drives each gets its map in the folder, named as its log is, the untested one
+// too.
+TEST(EndToEnd, AMapFolderGetsOneMapPerDriveNamedAsTheLogs) {
+    std::unique_ptr<ScratchVolume> volumes[2];
+    mountTmpfs(volumes[0], 8 * MiB);
+    mountTmpfs(volumes[1], 2 * MiB, true);
+    if (!volumes[0] || !volumes[1]) {
+        return;
+    }
+    const std::string folder = volumes[1]->mountPath() + "-out";
+    const CliResult run = runCli({"--log-dir", folder, "--map", folder + "/maps/",
+                                  volumes[0]->mountPath(), volumes[1]->mountPath()});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    std::istringstream err(run.err);
+    std::map<std::string, std::string> verdicts; // by mount path
+    for (std::string line; std::getline(err, line);) {
+        for (const auto& volume : volumes) {
+            if (line.find(" (" + volume->mountPath() + "): ") != std::string::npos &&
+                !line.starts_with("orvalin-cli:")) {
+                verdicts[volume->mountPath()] = line;
+            }
+        }
+    }
+    ASSERT_EQ(verdicts.size(), 2U) << run.err;
+    for (const auto& volume : volumes) {
+        const std::string letter{letterOf(volume->mountPath())};
+        EXPECT_TRUE(fs::exists(folder + "/" + letter + ".log"));
+        readMap(folder + "/maps/" + letter + ".svg", verdicts[volume->mountPath()]);
+    }
+    EXPECT_THAT(verdicts[volumes[1]->mountPath()], StartsWith("NOT TESTED "));
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -80,7 +80,8 @@ TEST(Report, ParsesAndTellsWhatTheLogTells) {
 
     const DriveDescription drive{'E',    "/media/E",  "STICK",
                                  "vfat", "/dev/sdb1", {"SanDisk", "Cruzer", "4C53"}};
-    const json report = json::parse(runReport("9.9", {driveReport(drive, test)}).dump(2));
+    const json report =
+        json::parse(runReport("9.9", {driveReport(drive, reportedRunOf(test))}).dump(2));
     const Log log = readLog(linesOf(out.get()));
     ASSERT_EQ(log.files.size(), 3U) << "files of 16, 16 and 8 blocks";
 

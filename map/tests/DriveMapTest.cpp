@@ -111,26 +111,22 @@ TEST_F(PlainRunMap, FailedBlocksAreMarkedAtTheirPlacesByKind) {
     EXPECT_EQ(map.withId("real-capacity"), nullptr) << "only the capacity test measures it";
 }
 
-// Texts are the user's: a heading holding XML's special characters stays one text.
+// Texts are the user's: a heading holding XML's special characters, too long for one line,
+// reads back as it was given.
 TEST_F(PlainRunMap, TheHeadingIsEscapedAndTheRunMayStillGoOn) {
-    subject.heading = R"(FAIL E: (/media/a&b <"x">): 2 errors)";
+    subject.heading = R"(FAIL E: (/media/a&b <"x">): 16,777,216 bytes tested and verified from )"
+                      R"(the medium, 3 errors, 1 h 52 min, write 4.8 MB/s, read 22.3 MB/s)";
     for (const MapTheme theme : {MapTheme::Light, MapTheme::Dark}) {
         const SvgDocument map = parseSvg(driveMapSvg(subject, theme));
         ASSERT_TRUE(map.wellFormed) << map.error;
-        bool headed = false;
+        EXPECT_EQ(map.textOf("heading"), subject.heading);
         bool goesOn = false;
         for (const SvgElement& element : map.elements) {
-            headed = headed || element.text == subject.heading;
             goesOn = goesOn || element.text.find("the run goes on") != std::string::npos;
         }
-        EXPECT_TRUE(headed);
         EXPECT_TRUE(goesOn) << "no result yet";
         const SvgElement& background = map.elements[1];
-        for (const SvgElement& element : map.elements) {
-            if (element.text == subject.heading) {
-                EXPECT_NE(element.attributes.at("fill"), background.attributes.at("fill"));
-            }
-        }
+        EXPECT_NE(map.withId("heading")->attributes.at("fill"), background.attributes.at("fill"));
     }
 }
 

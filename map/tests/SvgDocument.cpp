@@ -61,6 +61,14 @@ const SvgElement* SvgDocument::withId(std::string_view id) const {
     return nullptr;
 }
 
+std::string SvgDocument::textOf(std::string_view id) const {
+    std::string text;
+    for (const SvgElement* element : inGroup(id, "text")) {
+        text += element->text;
+    }
+    return text;
+}
+
 SvgDocument parseSvg(const std::string& text) {
     Parse parse;
     XML_Parser parser = XML_ParserCreate("UTF-8");

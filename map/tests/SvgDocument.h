@@ -23,6 +23,8 @@ struct SvgDocument {
 
     std::vector<const SvgElement*> inGroup(std::string_view id, std::string_view tag) const;
     const SvgElement* withId(std::string_view id) const;
+    // The texts of the group with this id, one after the other.
+    std::string textOf(std::string_view id) const;
 };
 
 // Parses text with expat.

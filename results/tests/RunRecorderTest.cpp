@@ -1,4 +1,6 @@
 #include "RunRecorder.h"
+#include "RecordedFacts.h"
+#include "Report.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,35 @@ TEST(RunRecorderZones, ASmallRunHasAtLeastAHundredZones) {
     EXPECT_EQ(report[0].bytesWritten, Zone);
     EXPECT_EQ(report[2].bytesRead, Bytes - 2 * Zone);
     EXPECT_EQ(recorder.places().zones.size(), 150U);
+}
+
+// The report is built from what the window keeps as well as the command line: its zones stay the
+// report's 64 MiB, whatever the recorder's.
+TEST(RunRecorderZones, TheReportOfASmallRunKeepsItsZonesOfSixtyFourMiB) {
+    RunRecorder::Clock::time_point now{};
+    RunRecorder recorder{[&now] { return now; }};
+    constexpr std::int64_t Bytes = 150 * 1024 * 1024;
+    PlainRunFeed{Bytes, 256 * 1024, Bytes}.run(recorder, now);
+    const RunResult result;
+    ReportedRun run;
+    run.driveName = "E: (/media/E)";
+    run.recorder = &recorder;
+    run.result = &result;
+    run.facts = recordedFacts(recorder);
+    run.verdict = {VerdictKind::Pass, ExitCode::NoErrors, "all well"};
+    const nlohmann::json report = driveReport({'E', "/media/E", "", "vfat", "", {}}, run);
+    const nlohmann::json& zones = report.at("zones");
+    ASSERT_EQ(zones.size(), 3U);
+    std::int64_t written = 0;
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        EXPECT_EQ(zones[i].at("offset"), static_cast<std::int64_t>(i) * Zone);
+        written += zones[i].at("bytesWritten").get<std::int64_t>();
+    }
+    EXPECT_EQ(written, Bytes);
+    EXPECT_NEAR(zones[1].at("writeBytesPerSecond").get<double>(), 40.0 * 1024 * 1024,
+                0.4 * 1024 * 1024);
+    EXPECT_EQ(report.at("files")[0].at("path"), "/media/E/1.XXX");
+    EXPECT_EQ(report.at("verdictLine"), "PASS E: (/media/E): all well");
 }
 
 } // namespace

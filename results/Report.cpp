@@ -18,7 +18,7 @@ json optionalRate(std::int64_t bytes, double seconds) {
     return value ? json(static_cast<std::int64_t>(*value)) : json(nullptr);
 }
 
-json driveJson(const DriveDescription& drive, const DriveResult& result) {
+json driveJson(const DriveDescription& drive, const ReportedRun& result) {
     return {{"letter", std::string{drive.letter}},
             {"mountPath", drive.mountPath},
             {"label", optionalText(drive.label)},
@@ -128,12 +128,15 @@ std::string utcTimeText(std::chrono::system_clock::time_point time) {
 namespace {
 
 // The files, totals, speeds and zones of a run that fills the drive.
-void addFillFigures(json& entry, const DriveTest& test) {
-    const RunFacts& facts = test.result().facts;
-    const RunRecorder& recorder = test.recorder();
+void addFillFigures(json& entry, const ReportedRun& run) {
+    const RunFacts& facts = run.facts;
     json files = json::array();
-    for (const FileRecord& file : recorder.files()) {
-        files.push_back(fileJson(file, recorder.files()));
+    json zones = json::array();
+    if (run.recorder != nullptr) {
+        for (const FileRecord& file : run.recorder->files()) {
+            files.push_back(fileJson(file, run.recorder->files()));
+        }
+        zones = zonesJson(*run.recorder);
     }
     entry["files"] = std::move(files);
     entry["totals"] = {{"bytesTested", facts.bytesTested},
@@ -143,31 +146,31 @@ void addFillFigures(json& entry, const DriveTest& test) {
                        {"ioErrorLines", facts.ioErrorLines}};
     entry["writeBytesPerSecond"] = optionalRate(facts.bytesTested, facts.writeSeconds);
     entry["readBytesPerSecond"] = optionalRate(facts.bytesVerified, facts.readSeconds);
-    entry["zones"] = zonesJson(recorder);
+    entry["zones"] = std::move(zones);
 }
 
 } // namespace
 
-json driveReport(const DriveDescription& drive, const DriveTest& test) {
-    const DriveResult& result = test.result();
-    const RunFacts& facts = result.facts;
-    const Verdict verdict = test.verdict();
-    json entry = {{"drive", driveJson(drive, result)},
-                  {"mode", modeName(test.kind())},
-                  {"verdict", verdictWord(verdict.kind)},
-                  {"exitStatus", verdict.exitCode},
-                  {"verdictLine", verdictLine(verdict, test.setup().name)},
+json driveReport(const DriveDescription& drive, const ReportedRun& run) {
+    const RunFacts& facts = run.facts;
+    json entry = {{"drive", driveJson(drive, run)},
+                  {"mode", modeName(run.kind)},
+                  {"verdict", verdictWord(run.verdict.kind)},
+                  {"exitStatus", run.verdict.exitCode},
+                  {"verdictLine", verdictLine(run.verdict, run.driveName)},
                   {"driveWentAway", facts.driveGone},
-                  {"started", utcTimeText(result.started)},
-                  {"ended", utcTimeText(result.ended)},
+                  {"started", utcTimeText(run.started)},
+                  {"ended", utcTimeText(run.ended)},
                   {"seconds", facts.seconds}};
-    if (test.kind() == RunKind::Quick) {
-        entry["quick"] = test.refused() ? json(nullptr) : quickJson(result.run.quick);
+    const RunResult none;
+    const RunResult& result = run.result != nullptr ? *run.result : none;
+    if (run.kind == RunKind::Quick) {
+        entry["quick"] = run.refused ? json(nullptr) : quickJson(result.quick);
         return entry;
     }
-    addFillFigures(entry, test);
-    if (test.kind() == RunKind::Capacity) {
-        entry["capacity"] = capacityJson(result.run.capacity);
+    addFillFigures(entry, run);
+    if (run.kind == RunKind::Capacity) {
+        entry["capacity"] = capacityJson(result.capacity);
     }
     return entry;
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Report.h"
+
+#include <string>
+#include <vector>
+
+// "folder/<label or letter><extension>" for each drive, the names unique among them: a second
+// drive of the same label, or a label starting with '.', gets "-<letter>" added.
+std::vector<std::string> driveFilePaths(const std::string& folder,
+                                        const std::vector<DriveDescription>& drives,
+                                        const std::string& extension);

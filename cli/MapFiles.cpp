@@ -1,0 +1,72 @@
+#include "MapFiles.h"
+
+#include "DriveFileNames.h"
+#include "SystemErrors.h"
+
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+bool namesFolder(const std::string& argument) {
+    std::error_code error;
+    return argument.ends_with('/') || std::filesystem::is_directory(argument, error);
+}
+
+} // namespace
+
+std::vector<std::string> mapPaths(const std::string& argument,
+                                  const std::vector<DriveDescription>& drives) {
+    if (!namesFolder(argument)) {
+        return {argument};
+    }
+    return driveFilePaths(argument, drives, ".svg");
+}
+
+MapSubject mapSubjectOf(const DriveTest& test, const RunResult& result) {
+    MapSubject subject;
+    subject.recorder = &test.recorder();
+    subject.result = &result;
+    const std::int64_t expected = result.figures.bytesExpected;
+    subject.spaceBytes = expected > 0 ? expected : test.result().freeBefore;
+    subject.heading = verdictLine(test.verdict(), test.setup().name);
+    subject.kind = test.kind();
+    return subject;
+}
+
+bool MapFiles::open(const std::string& argument, const std::vector<DriveDescription>& drives,
+                    const std::function<void(const std::string&)>& say) {
+    if (namesFolder(argument)) {
+        std::error_code error;
+        std::filesystem::create_directories(argument, error);
+        if (error) {
+            say("the map folder " + argument + " cannot be made (" + error.message() + ")");
+            return false;
+        }
+    }
+    paths_ = mapPaths(argument, drives);
+    for (const std::string& path : paths_) {
+        files_.emplace_back(std::fopen(path.c_str(), "w"));
+        if (!files_.back()) {
+            say("the map " + path + " cannot be written (" + systemErrorText(errno) + ")");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MapFiles::write(const std::vector<std::unique_ptr<DriveTest>>& tests,
+                     const std::function<void(const std::string&)>& say) {
+    bool written = true;
+    for (std::size_t i = 0; i < files_.size() && i < tests.size(); ++i) {
+        RunResult result = tests[i]->result().run;
+        result.kind = tests[i]->kind();
+        const std::string svg = driveMapSvg(mapSubjectOf(*tests[i], result), MapTheme::Light);
+        std::FILE* file = files_[i].get();
+        if (std::fwrite(svg.data(), 1, svg.size(), file) != svg.size() || std::fflush(file) != 0) {
+            say("the map " + paths_[i] + " could not be written in full");
+            written = false;
+        }
+    }
+    return written;
+}

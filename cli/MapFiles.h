@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DriveMap.h"
+#include "DriveTest.h"
+#include "Report.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Where each drive's map goes: the file given, or with a trailing '/' (or a folder that exists)
+// one file per drive in that folder, named as --log-dir names logs but ending in ".svg".
+std::vector<std::string> mapPaths(const std::string& argument,
+                                  const std::vector<DriveDescription>& drives);
+
+// The map of a test that has ended, headed by its verdict line.
+MapSubject mapSubjectOf(const DriveTest& test, const RunResult& result);
+
+// The drive maps of a command line's run: opened before the runs, so that a map that cannot be
+// written stops them from starting, and written once they have ended.
+class MapFiles {
+public:
+    // False, with why told to say, when a map's file or folder cannot be made.
+    bool open(const std::string& argument, const std::vector<DriveDescription>& drives,
+              const std::function<void(const std::string&)>& say);
+    // False, with why told to say, when a map could not be written in full.
+    bool write(const std::vector<std::unique_ptr<DriveTest>>& tests,
+               const std::function<void(const std::string&)>& say);
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::vector<std::string> paths_;
+    std::vector<std::unique_ptr<std::FILE, Closer>> files_;
+};
