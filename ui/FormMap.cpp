@@ -5,7 +5,8 @@
 
 void TForm1::MapButtonClick() {
     if (mapWindow_ == nullptr) {
-        mapWindow_ = new MapWindow([this] { return mapSubject(); }, this);
+        mapWindow_ = new MapWindow(
+            {[this] { return mapSubject(); }, [this] { return runReportJson(); }}, this);
         mapWindow_->follow(runner_.running());
     }
     mapWindow_->show();

@@ -26,6 +26,7 @@ void TForm1::startRun(RunKind kind) {
     stoppedByUser_ = false;
     runKind_ = kind;
     setToolTip({});
+    reportRunStarted(kind, letter);
     followRunOnMap(true);
     const auto start = RunRecorder::Clock::now();
     const auto seconds = [start] {
@@ -89,6 +90,7 @@ void TForm1::tellVerdict(RunKind kind, char letter, std::optional<int> failureCo
     setWindowTitle(verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(facts)));
     setToolTip(QString::fromStdString(line));
     verdictLine_ = line;
+    reportRunEnded(facts, verdict);
 }
 
 // "E: (/media/ann/STICK)", as the command line names the drive.

@@ -19,8 +19,8 @@ constexpr int PngScale = 2;
 
 } // namespace
 
-MapWindow::MapWindow(std::function<MapSubject()> subject, QWidget* parent)
-    : QWidget(parent, Qt::Window), subject_(std::move(subject)) {
+MapWindow::MapWindow(MapSource source, QWidget* parent)
+    : QWidget(parent, Qt::Window), source_(std::move(source)) {
     setWindowTitle(QString("Drive map - ") + WindowCaption);
     header_ = new QLabel(this);
     header_->setTextFormat(Qt::PlainText);
@@ -28,9 +28,13 @@ MapWindow::MapWindow(std::function<MapSubject()> subject, QWidget* parent)
     header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     picture_ = new SvgPicture(this);
     SavePictureButton = new QPushButton("Save &picture...", this);
+    SaveReportButton = new QPushButton("Save &report...", this);
+    SaveReportButton->setToolTip("Saves the run's report in JSON, as orvalin-cli --report writes "
+                                 "it for one drive.");
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(SavePictureButton);
+    buttons->addWidget(SaveReportButton);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header_);
@@ -43,19 +47,23 @@ MapWindow::MapWindow(std::function<MapSubject()> subject, QWidget* parent)
         askWhereToSave("Save the drive map", {"SVG picture (*.svg)", "PNG image (*.png)"},
                        &MapWindow::savePictureAs);
     });
+    connect(SaveReportButton, &QPushButton::clicked, this, [this] {
+        askWhereToSave("Save the run's report", {"JSON report (*.json)"}, &MapWindow::saveReportAs);
+    });
     connect(&redraw_, &QTimer::timeout, this, &MapWindow::refresh);
     redraw_.setInterval(RedrawMilliseconds);
     refresh();
 }
 
 void MapWindow::refresh() {
-    const MapSubject subject = subject_();
+    const MapSubject subject = source_.subject();
     std::string svg = driveMapSvg(subject, theme());
     if (svg != drawn_) {
         drawn_ = std::move(svg);
         picture_->setSvg(QByteArray::fromStdString(drawn_));
     }
     header_->setText(QString::fromStdString(subject.heading));
+    SaveReportButton->setEnabled(subject.result != nullptr);
 }
 
 QString MapWindow::heading() const {
@@ -80,6 +88,10 @@ void MapWindow::savePictureAs(const QString& path) const {
     } else {
         saveText(path, drawn_);
     }
+}
+
+void MapWindow::saveReportAs(const QString& path) const {
+    saveText(path, source_.report());
 }
 
 void MapWindow::follow(bool runGoing) {

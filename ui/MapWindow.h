@@ -12,17 +12,23 @@ class QLabel;
 class QPushButton;
 class SvgPicture;
 
+// Where the map window takes what it shows and saves.
+struct MapSource {
+    std::function<MapSubject()> subject; // the last run, or the one going on
+    std::function<std::string()> report; // the JSON report of the last run, once it has ended
+};
+
 // A window of its own showing the drive map of the main window's last or current run, redrawn
 // while it is open and follows a run, in the colours of the window's palette. It can save the
-// picture as SVG or PNG; a file that cannot be written goes to the application's error box.
+// picture as SVG or PNG and, once the run has ended, its JSON report; a file that cannot be
+// written goes to the application's error box.
 class MapWindow : public QWidget {
     Q_OBJECT
 public:
     // How often the picture follows a run.
     static constexpr int RedrawMilliseconds = 500;
 
-    // subject gives the last run, or the one going on.
-    explicit MapWindow(std::function<MapSubject()> subject, QWidget* parent = nullptr);
+    explicit MapWindow(MapSource source, QWidget* parent = nullptr);
 
     // Draws the map again from its subject.
     void refresh();
@@ -33,11 +39,13 @@ public:
     const QByteArray& shownSvg() const;
     MapTheme theme() const;
 
-    // Writes the map shown: PNG when the name ends in .png, else SVG. Throws ExplainedError when
-    // the file cannot be written.
+    // Write the map shown (PNG when the name ends in .png, else SVG) and the run's report; they
+    // throw ExplainedError when the file cannot be written.
     void savePictureAs(const QString& path) const;
+    void saveReportAs(const QString& path) const;
 
     QPushButton* SavePictureButton = nullptr;
+    QPushButton* SaveReportButton = nullptr; // enabled once the run has ended
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,7 +56,7 @@ private:
     void askWhereToSave(const QString& caption, const QStringList& filters,
                         void (MapWindow::*save)(const QString&) const);
 
-    std::function<MapSubject()> subject_;
+    MapSource source_;
     QLabel* header_ = nullptr;
     SvgPicture* picture_ = nullptr;
     std::string drawn_;

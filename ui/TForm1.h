@@ -5,6 +5,7 @@
 #include "FileService.h"
 #include "LogBudget.h"
 #include "MapWindow.h"
+#include "Report.h"
 #include "RunProgress.h"
 #include "RunRecorder.h"
 #include "RunWindow.h"
@@ -91,6 +92,9 @@ public:
 
     // What the drive map shows: the last run, or the one going on.
     MapSubject mapSubject() const;
+    // The JSON report of the last run once it has ended, as orvalin-cli --report writes it for
+    // one drive.
+    std::string runReportJson() const;
     // The map window, once the Map button has opened it; nullptr before.
     MapWindow* mapWindow() const { return mapWindow_; }
 
@@ -122,6 +126,9 @@ private:
     void tellVerdict(RunKind kind, char letter, std::optional<int> failureCode, double seconds);
     std::string driveName(char letter) const;
     void followRunOnMap(bool runGoing);
+    void reportRunStarted(RunKind kind, char letter);
+    void reportRunEnded(const RunFacts& facts, const Verdict& verdict);
+    DriveDescription describeDrive(char letter) const;
 
     DriveTable drives_;
     FileService& files_;
@@ -135,6 +142,7 @@ private:
     std::unique_ptr<RunRecorder> recorder_ = std::make_unique<RunRecorder>();
     char runLetter_ = '\0';
     std::string verdictLine_; // the last run's, once it has ended
+    ReportedRun reportedRun_; // the last run's, for its report
     MapWindow* mapWindow_ = nullptr;
     bool stoppedByUser_ = false;
     RunKind runKind_ = RunKind::Plain;

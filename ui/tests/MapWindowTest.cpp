@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -69,6 +72,8 @@ private slots:
     void mapTakesItsThemeFromThePalette();
     void picturesSavedAsSvgAndPngReadBack();
     void aPictureThatCannotBeSavedGoesToTheErrorBox();
+    void reportSavedOnceTheRunHasEndedIsTheCommandLinesForOneDrive_data();
+    void reportSavedOnceTheRunHasEndedIsTheCommandLinesForOneDrive();
     void abortAndQuitStopWithinASecondWithTheMapOpen_data();
     void abortAndQuitStopWithinASecondWithTheMapOpen();
     void closingTheMainWindowEndsTheProgramWithTheMapOpen();
@@ -278,6 +283,65 @@ void MapWindowTest::aPictureThatCannotBeSavedGoesToTheErrorBox() {
         QVERIFY(!error.reason().empty());
     }
     QVERIFY(!QFile::exists(path));
+}
+
+void MapWindowTest::reportSavedOnceTheRunHasEndedIsTheCommandLinesForOneDrive_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("plain test") << "TestButton"
+                                << "full";
+    QTest::newRow("fake test") << "FakeTestButton"
+                               << "capacity";
+}
+
+// The fields the command line's report gives every drive, and those of a run that fills it.
+void MapWindowTest::reportSavedOnceTheRunHasEndedIsTheCommandLinesForOneDrive() {
+    QFETCH(QString, button);
+    QFETCH(QString, mode);
+    FormFixture fixture(3000 * 512);
+    TForm1& form = *fixture.form;
+    form.show();
+    fixture.pick('E');
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    const MapWindow& map = *form.mapWindow();
+    QVERIFY(!map.SaveReportButton->isEnabled());
+    bool enabledDuringTheRun = true;
+    fixture.device.onWrite = [&](std::int64_t) {
+        enabledDuringTheRun = enabledDuringTheRun && map.SaveReportButton->isEnabled();
+    };
+    // Every 100th block loses what was written to it.
+    for (std::int64_t block = 0; block < 3000; block += 100) {
+        fixture.device.mediumLosesWrites.insert(block);
+    }
+    QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+    QVERIFY(!enabledDuringTheRun);
+    QVERIFY(map.SaveReportButton->isEnabled());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.json");
+    map.saveReportAs(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonDocument report = QJsonDocument::fromJson(file.readAll(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(report["orvalin"].toString(), ORVALIN_VERSION);
+    const QJsonArray drives = report["drives"].toArray();
+    QCOMPARE(drives.size(), 1);
+    const QJsonObject drive = drives[0].toObject();
+    QCOMPARE(drive["drive"]["letter"].toString(), "E");
+    QCOMPARE(drive["drive"]["mountPath"].toString(), QString::fromStdString(fixture.folder('E')));
+    QCOMPARE(drive["drive"]["sizeBytes"].toInteger(), 3000 * 512);
+    QCOMPARE(drive["mode"].toString(), mode);
+    QCOMPARE(drive["verdict"].toString(), "FAIL");
+    QCOMPARE(drive["verdictLine"].toString(), form.toolTip());
+    QCOMPARE(drive["exitStatus"].toInt(), 1);
+    QCOMPARE(drive["totals"]["errors"].toInteger(), 30);
+    const QJsonArray files = drive["files"].toArray();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files[0]["failures"].toArray().size(), 30);
+    QCOMPARE(files[0]["failures"][1]["block"].toInteger(), 100);
+    QVERIFY(!drive["zones"].toArray().isEmpty());
 }
 
 void MapWindowTest::abortAndQuitStopWithinASecondWithTheMapOpen_data() {
