@@ -2,8 +2,8 @@
 // nothing, on one tmpfs volume in the same invocation; then the fake test on that volume and the
 // quick check on an ext4 volume, each through the window against the command line's drive test
 // with its log thrown away. Prints MB/s or seconds of each and their ratio, and for each kind of
-// run the longest the window went without handling events, with the drive map's window closed and
-// open.
+// run, there and on a volume throttled to a stick's pace, the longest the window went without
+// handling events, with the drive map's window closed and open.
 #include "BenchMain.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
@@ -18,6 +18,7 @@
 #include "SvgPicture.h"
 #include "TForm1.h"
 #include "TestRunner.h"
+#include "ThrottledVolume.h"
 
 #include <QImage>
 #include <QPlainTextEdit>
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -186,6 +188,30 @@ void quickCheckRows(std::int64_t bytes, std::FILE* devNull) {
     gapRows("quick check", form, form.QuickButton, [] {});
 }
 
+// Each kind of run on a stick's pace, where the flush and the read-back wait for the drive: the
+// longest pauses in the window's event handling.
+void stickRows() {
+    constexpr std::int64_t MiB = 1024 * 1024;
+    ThrottledVolume stick(64 * MiB, 20 * MiB, 40 * MiB);
+    stick.formatAndMount();
+    const DriveTable table = stick.table();
+    PosixFileService files(table);
+    TForm1 form(table, files, timeText);
+    form.show();
+    form.DriveCB->pick(form.DriveCB->findData(QChar('E')));
+    std::printf("stick: 64 MiB ext4 throttled to 20 MiB/s writing and 40 MiB/s reading\n");
+    const auto empty = [&stick] {
+        for (const auto& entry : std::filesystem::directory_iterator(stick.mountPath())) {
+            if (entry.path().extension() == ".XXX") {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    };
+    gapRows("test on the stick", form, form.TestButton, empty);
+    gapRows("fake test on the stick", form, form.FakeTestButton, empty);
+    gapRows("quick check on the stick", form, form.QuickButton, empty);
+}
+
 } // namespace
 
 // An optional argument sets the volume's size in MiB (512 by default).
@@ -242,6 +268,7 @@ int main(int argc, char** argv) try {
     std::FILE* devNull = std::fopen("/dev/null", "w");
     fakeTestRows(volume, files, form, devNull);
     quickCheckRows(mebibytes * 1024 * 1024, devNull);
+    stickRows();
     std::fclose(devNull);
     return 0;
 } catch (const std::exception& error) {
