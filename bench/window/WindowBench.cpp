@@ -122,21 +122,26 @@ void gapRows(const char* kind, TForm1& form, QPushButton* button,
         std::printf("%s, map window %s: longest pause in event handling %.1f ms in %.2f s\n", kind,
                     mapOpen ? "open" : "closed", gap, secondsSince(start));
     }
-    // What one redraw of the map costs the window while a run goes on: the picture drawn,
+    // What one redraw of the map costs the window while a run goes on: the picture drawn, then
     // read and painted.
     constexpr int Redraws = 10;
     SvgPicture picture;
     picture.resize(960, 540);
     QImage painted(picture.size(), QImage::Format_ARGB32_Premultiplied);
     std::string svg;
-    const auto redrawing = std::chrono::steady_clock::now();
+    double drawing = 0;
+    double showing = 0;
     for (int redraw = 0; redraw < Redraws; ++redraw) {
+        const auto start = std::chrono::steady_clock::now();
         svg = driveMapSvg(form.mapSubject(), MapTheme::Light);
+        drawing += secondsSince(start);
+        const auto shown = std::chrono::steady_clock::now();
         picture.setSvg(QByteArray::fromStdString(svg));
         picture.render(&painted);
+        showing += secondsSince(shown);
     }
-    std::printf("%s, one redraw of the map: %.1f ms, %zu bytes of SVG\n", kind,
-                secondsSince(redrawing) * 1000 / Redraws, svg.size());
+    std::printf("%s, one redraw of the map: %.1f ms drawing %zu bytes of SVG, %.1f ms showing it\n",
+                kind, drawing * 1000 / Redraws, svg.size(), showing * 1000 / Redraws);
     MapWindow& map = *form.mapWindow();
     map.close();
     empty();
