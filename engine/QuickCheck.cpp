@@ -37,6 +37,9 @@ QuickResult QuickCheck::run() {
         }
     }
     result_.samples = static_cast<std::int64_t>(samples_.size());
+    for (const Sample& sample : samples_) {
+        result_.places.push_back({sample.position, sample.held});
+    }
     return result_;
 }
 

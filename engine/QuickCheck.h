@@ -30,6 +30,12 @@ struct QuickResult {
     std::optional<std::int64_t> aliasDistance;
     std::int64_t bytesWritten = 0; // samples and pushes
     int rounds = 0;                // write, push and read-back rounds, the first included
+    // Each sample's position and whether it held, in the order placed, for a map of the drive.
+    struct Place {
+        std::int64_t position = 0;
+        bool held = false;
+    };
+    std::vector<Place> places;
 };
 
 // Positions for at least count samples over [first, end), evenly spaced.

@@ -149,6 +149,32 @@ void drawFill(SvgBuilder& svg, const MapSubject& subject, const MapPalette& pale
     drawLegend(svg, palette, legend);
 }
 
+// Each sample of the quick check at its place, in a row for those that held and one for those
+// that were lost.
+void drawSamples(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
+                 const std::vector<QuickResult::Place>& places) {
+    const double rowHeight = (FailuresBottom - FailuresTop) / 2;
+    svg.text({{"x", svgNumber(PlotLeft)},
+              {"y", svgNumber(FailuresTop - 6)},
+              {"font-size", "12"},
+              {"fill", palette.ink}},
+             "Samples");
+    for (const bool held : {true, false}) {
+        std::vector<MarkSpan> spans;
+        for (const QuickResult::Place& place : places) {
+            if (place.held == held) {
+                spans.push_back({scale.x(place.position), scale.x(place.position)});
+            }
+        }
+        const double top = FailuresTop + (held ? 0 : rowHeight);
+        drawRowFrame(svg, palette, held ? "held" : "lost", top + 1, rowHeight - 2);
+        svg.open("g", {{"id", held ? "samples-held" : "samples-lost"},
+                       {"fill", held ? palette.held : palette.ioError}});
+        drawMarkRow(svg, std::move(spans), top + 1, rowHeight - 2);
+        svg.close("g");
+    }
+}
+
 // The quick check writes samples, not the space: the usable-capacity bounds over the drive's
 // claimed size.
 void drawQuick(SvgBuilder& svg, const MapSubject& subject, const MapPalette& palette) {
@@ -161,15 +187,20 @@ void drawQuick(SvgBuilder& svg, const MapSubject& subject, const MapPalette& pal
                   ": samples, not every block, so no speed per zone");
     drawByteAxis(svg, scale, palette);
     std::vector<LegendItem> legend;
+    if (findings != nullptr && !findings->result.places.empty()) {
+        drawSamples(svg, scale, palette, findings->result.places);
+        legend.push_back({palette.held, "sample held"});
+        legend.push_back({palette.ioError, "sample lost"});
+    }
     if (findings != nullptr && findings->result.samples > 0) {
         const CapacityBounds bounds = capacityBounds(*findings);
         svg.add("rect", {{"x", svgNumber(PlotLeft)},
                          {"y", svgNumber(WriteTop)},
                          {"width", svgNumber(scale.x(bounds.low) - PlotLeft)},
-                         {"height", svgNumber(FailuresBottom - WriteTop)},
+                         {"height", svgNumber(FailuresTop - 20 - WriteTop)},
                          {"fill", palette.held},
                          {"fill-opacity", "0.25"}});
-        legend.push_back({palette.held, "usable: samples held"});
+        legend.push_back({palette.held, "usable, as the samples show"});
         drawMarkLine(svg, palette, "usable-low", scale.x(bounds.low),
                      "usable at least " + sizeText(bounds.low), false);
         if (bounds.high) {

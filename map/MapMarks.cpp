@@ -18,39 +18,20 @@ const std::array<MarkKind, 6> Kinds = {{
 const MarkKind& IoError = Kinds[4];
 const MarkKind& Mismatch = Kinds[5];
 
-// The narrowest mark, and the gap under which two marks are drawn as one.
 constexpr double NarrowestMark = 1.5;
 
-struct Span {
-    double from = 0;
-    double to = 0;
-};
-
-std::vector<Span> spansOf(const MapScale& scale, const std::vector<FileRecord>& files,
-                          const MarkKind& kind) {
-    std::vector<Span> spans;
+std::vector<MarkSpan> spansOf(const MapScale& scale, const std::vector<FileRecord>& files,
+                              const MarkKind& kind) {
+    std::vector<MarkSpan> spans;
     for (const FileRecord& file : files) {
         for (const FailedBlocks& failed : file.failures) {
-            if (&markKindOf(failed) != &kind) {
-                continue;
+            if (&markKindOf(failed) == &kind) {
+                const std::int64_t offset = file.offset + failed.block * 512;
+                spans.push_back({scale.x(offset), scale.x(offset + failed.blocks * 512)});
             }
-            const std::int64_t offset = file.offset + failed.block * 512;
-            const double from = scale.x(offset);
-            spans.push_back(
-                {from, std::max(scale.x(offset + failed.blocks * 512), from + NarrowestMark)});
         }
     }
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.from < b.from; });
-    std::vector<Span> merged;
-    for (const Span& span : spans) {
-        if (!merged.empty() && span.from <= merged.back().to) {
-            merged.back().to = std::max(merged.back().to, span.to);
-        } else {
-            merged.push_back(span);
-        }
-    }
-    return merged;
+    return spans;
 }
 
 } // namespace
@@ -74,6 +55,41 @@ std::vector<const MarkKind*> markRows(bool capacity) {
     return rows;
 }
 
+void drawMarkRow(SvgBuilder& svg, std::vector<MarkSpan> spans, double top, double height) {
+    for (MarkSpan& span : spans) {
+        span.to = std::max(span.to, span.from + NarrowestMark);
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const MarkSpan& a, const MarkSpan& b) { return a.from < b.from; });
+    std::vector<MarkSpan> merged;
+    for (const MarkSpan& span : spans) {
+        if (!merged.empty() && span.from <= merged.back().to) {
+            merged.back().to = std::max(merged.back().to, span.to);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    for (const MarkSpan& span : merged) {
+        svg.rect(span.from, top, span.to - span.from, height);
+    }
+}
+
+void drawRowFrame(SvgBuilder& svg, const MapPalette& palette, std::string_view label, double top,
+                  double height) {
+    svg.add("rect", {{"x", svgNumber(PlotLeft)},
+                     {"y", svgNumber(top)},
+                     {"width", svgNumber(PlotWidth)},
+                     {"height", svgNumber(height)},
+                     {"fill", palette.faint},
+                     {"fill-opacity", "0.35"}});
+    svg.text({{"x", svgNumber(PlotLeft - 6)},
+              {"y", svgNumber(top + height / 2 + 3)},
+              {"font-size", "9"},
+              {"text-anchor", "end"},
+              {"fill", palette.ink}},
+             label);
+}
+
 void drawFailures(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
                   const std::vector<FileRecord>& files, const std::vector<const MarkKind*>& rows) {
     const double rowHeight = (FailuresBottom - FailuresTop) / static_cast<double>(rows.size());
@@ -85,22 +101,9 @@ void drawFailures(SvgBuilder& svg, const MapScale& scale, const MapPalette& pale
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const MarkKind& kind = *rows[row];
         const double top = FailuresTop + static_cast<double>(row) * rowHeight;
-        svg.add("rect", {{"x", svgNumber(PlotLeft)},
-                         {"y", svgNumber(top + 1)},
-                         {"width", svgNumber(PlotWidth)},
-                         {"height", svgNumber(rowHeight - 2)},
-                         {"fill", palette.faint},
-                         {"fill-opacity", "0.35"}});
-        svg.text({{"x", svgNumber(PlotLeft - 6)},
-                  {"y", svgNumber(top + rowHeight / 2 + 3)},
-                  {"font-size", "9"},
-                  {"text-anchor", "end"},
-                  {"fill", palette.ink}},
-                 kind.label);
+        drawRowFrame(svg, palette, kind.label, top + 1, rowHeight - 2);
         svg.open("g", {{"id", "failures-" + std::string(kind.id)}, {"fill", palette.*kind.colour}});
-        for (const Span& span : spansOf(scale, files, kind)) {
-            svg.rect(span.from, top + 1, span.to - span.from, rowHeight - 2);
-        }
+        drawMarkRow(svg, spansOf(scale, files, kind), top + 1, rowHeight - 2);
         svg.close("g");
     }
 }

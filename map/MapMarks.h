@@ -16,6 +16,20 @@ struct MarkKind {
     std::string MapPalette::*colour;
 };
 
+// A mark's extent in x.
+struct MarkSpan {
+    double from = 0;
+    double to = 0;
+};
+
+// The spans as marks in a row from top down, at least a pixel and a half wide; marks that would
+// touch are drawn as one.
+void drawMarkRow(SvgBuilder& svg, std::vector<MarkSpan> spans, double top, double height);
+
+// A row's background and its label at the left of the plot.
+void drawRowFrame(SvgBuilder& svg, const MapPalette& palette, std::string_view label, double top,
+                  double height);
+
 // The kind of failed blocks: the capacity test's finding by its name, else an I/O error (a code)
 // or a mismatch.
 const MarkKind& markKindOf(const FailedBlocks& failed);

@@ -146,17 +146,31 @@ void RunRecorder::charge(RunPhase phase, std::int64_t position, double seconds,
         chargeFlush(seconds);
         return;
     }
-    const std::int64_t bytes = reading ? read : written;
+    if (reading) {
+        chargeReading(phase, position, seconds, lastVerified_ + read);
+        return;
+    }
+    if (written > 0) {
+        chargeWriting(position > lastPosition_ ? position : lastPosition_ + written, seconds,
+                      written);
+    }
+}
+
+// The read-back reports before each read, so a stretch within a file read what lies between its
+// reports; the capacity test compares a read only after reading the next, so its count of
+// verified bytes lags. The stretch that ends the read-back of a file gets the rest of the count.
+void RunRecorder::chargeReading(RunPhase next, std::int64_t position, double seconds,
+                                std::int64_t verified) {
+    const bool within =
+        next == RunPhase::Verifying && figures_.fileNumber == lastFile_ && position > lastPosition_;
+    const std::int64_t bytes =
+        within ? position - lastPosition_ : std::max<std::int64_t>(verified - readCounted_, 0);
     if (bytes == 0) {
         return;
     }
-    const std::int64_t to = position > lastPosition_ ? position : lastPosition_ + bytes;
-    if (reading) {
-        spread(lastPosition_, to, seconds, bytes, &ZoneFigures::bytesRead,
-               &ZoneFigures::readSeconds);
-    } else {
-        chargeWriting(to, seconds, bytes);
-    }
+    readCounted_ += bytes;
+    spread(lastPosition_, within ? position : lastPosition_ + bytes, seconds, bytes,
+           &ZoneFigures::bytesRead, &ZoneFigures::readSeconds);
 }
 
 // The bytes of [lastPosition_, to) went into the cache. A stretch's time is the cycle's own

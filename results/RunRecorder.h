@@ -108,6 +108,7 @@ private:
                 std::int64_t read);
     void chargeWriting(std::int64_t to, double seconds, std::int64_t bytes);
     void chargeFlush(double seconds);
+    void chargeReading(RunPhase next, std::int64_t position, double seconds, std::int64_t verified);
     std::int64_t lastFileStart() const;
     bool wentBlockByBlock() const;
     // Shares seconds and the count among the zones of [from, to) by how much of it each holds.
@@ -147,6 +148,8 @@ private:
     std::int64_t cycleBytes_ = 0;
     // Where the current file's unmeasured block-by-block end begins; -1 while it has none.
     std::int64_t tailFrom_ = -1;
+    // The bytes read back that zones have been given.
+    std::int64_t readCounted_ = 0;
     // The end of the file whose read-back is still to be counted; -1 when none is.
     std::int64_t readPendingUpTo_ = -1;
     double writeSeconds_ = 0;

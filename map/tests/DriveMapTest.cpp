@@ -163,4 +163,38 @@ TEST(CapacityRunMap, TheRealCapacityOfAWrapAroundFakeIsALineAtItsPlace) {
     EXPECT_NEAR(overwritten.front()->number("x"), scale.x(0), 0.006);
 }
 
+// A quick check on a drive that claims 64 MiB and keeps what lies below 32 MiB: each sample at
+// its place in the row of those that held or of those that were lost, and the bounds the
+// verdict gives as lines.
+TEST(QuickCheckMap, SamplesShowHeldOrLostAtTheirPlacesBetweenTheBounds) {
+    constexpr std::int64_t MiB = 1024 * 1024;
+    RunResult result;
+    result.kind = RunKind::Quick;
+    result.quick.claimedBytes = 64 * MiB;
+    QuickResult& quick = result.quick.result;
+    for (std::int64_t i = 0; i < 8; ++i) {
+        quick.places.push_back({i * 8 * MiB + MiB, i < 4});
+    }
+    quick.samples = 8;
+    quick.lost = 4;
+    quick.usableLow = 32 * MiB;
+    quick.usableHigh = 41 * MiB;
+    const MapSubject subject{nullptr, &result, 64 * MiB, "FAIL E:"};
+    const SvgDocument map = parseSvg(driveMapSvg(subject, MapTheme::Dark));
+    ASSERT_TRUE(map.wellFormed) << map.error;
+    const MapScale scale{64 * MiB};
+    const std::vector<const SvgElement*> held = map.inGroup("samples-held", "rect");
+    const std::vector<const SvgElement*> lost = map.inGroup("samples-lost", "rect");
+    ASSERT_EQ(held.size(), 4U);
+    ASSERT_EQ(lost.size(), 4U);
+    for (std::size_t i = 0; i < 4; ++i) {
+        expectAt(*held[i], quick.places[i].position, scale);
+        expectAt(*lost[i], quick.places[i + 4].position, scale);
+    }
+    ASSERT_NE(map.withId("usable-low"), nullptr);
+    ASSERT_NE(map.withId("usable-high"), nullptr);
+    EXPECT_NEAR(map.withId("usable-low")->number("x1"), scale.x(32 * MiB), 0.006);
+    EXPECT_NEAR(map.withId("usable-high")->number("x1"), scale.x(41 * MiB), 0.006);
+}
+
 } // namespace

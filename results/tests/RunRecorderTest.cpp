@@ -238,6 +238,36 @@ TEST(RunRecorderZones, ASmallRunHasAtLeastAHundredZones) {
     EXPECT_EQ(recorder.places().zones.size(), 150U);
 }
 
+// The capacity test reads ahead of its checks, so the bytes it counts as verified lag its reads
+// by one read: each zone still gets the bytes and the time of its own reads.
+TEST(RunRecorderZones, ReadsCountedLateStillGoToTheirZones) {
+    RunRecorder::Clock::time_point now{};
+    RunRecorder recorder{[&now] { return now; }};
+    constexpr std::int64_t Read = 4 * 1024 * 1024;
+    const auto report = [&recorder](RunPhase phase, std::int64_t position, std::int64_t verified) {
+        RunFigures figures;
+        figures.phase = phase;
+        figures.fileNumber = 1;
+        figures.block = position / 512;
+        figures.bytesTested = 2 * Zone;
+        figures.bytesVerified = verified;
+        recorder.progressed(figures);
+    };
+    recorder.fileStarted("/media/E/1.XXX");
+    recorder.fileEnded(2 * Zone);
+    for (std::int64_t at = 0; at < 2 * Zone; at += Read) {
+        report(RunPhase::Verifying, at, std::max<std::int64_t>(at - Read, 0));
+        now += 20ms;
+    }
+    report(RunPhase::Ended, 0, 2 * Zone);
+    const std::vector<ZoneFigures>& zones = recorder.zones();
+    ASSERT_EQ(zones.size(), 2U);
+    for (const ZoneFigures& zone : zones) {
+        EXPECT_EQ(zone.bytesRead, Zone);
+        EXPECT_NEAR(zone.readSeconds, 16 * 0.02, 0.001);
+    }
+}
+
 // The report is built from what the window keeps as well as the command line: its zones stay the
 // report's 64 MiB, whatever the recorder's.
 TEST(RunRecorderZones, TheReportOfASmallRunKeepsItsZonesOfSixtyFourMiB) {
