@@ -76,6 +76,9 @@ void TForm1::createControls() {
     QuickButton = new QPushButton("Quic&k check", this);
     QuickButton->setToolTip("Checks in about a minute, without filling the drive, whether it "
                             "holds data across the space it claims.");
+    MapButton = new QPushButton("&Map", this);
+    MapButton->setToolTip("Opens a map of the drive that shows the speed of each part of it and "
+                          "where blocks failed, for the last run or the one going on.");
     DirLB = new DirectoryListBox(drives_, scale_, this);
     FileLB = new FileListBox(scale_, this);
     nameControls();
@@ -101,7 +104,8 @@ void TForm1::nameControls() {
                                                       {Label5, "Label5"},
                                                       {Label6, "Label6"},
                                                       {FakeTestButton, "FakeTestButton"},
-                                                      {QuickButton, "QuickButton"}};
+                                                      {QuickButton, "QuickButton"},
+                                                      {MapButton, "MapButton"}};
     for (const auto& [control, name] : names) {
         control->setObjectName(name);
     }
@@ -124,12 +128,10 @@ void TForm1::placeControls() {
     place(AbortButton, 8, 128, 75, 25);
     place(DirLB, 88, 80, 209, 361);
     place(FileLB, 304, 80, 145, 361);
-    // The runs beyond the plain test, in the column below Quit at the same spacing.
+    // The runs beyond the plain test and the map, in the column below Quit at the same spacing.
     place(FakeTestButton, 8, 208, 75, 25);
     place(QuickButton, 8, 248, 75, 25);
-    // The tab cycle stays the one the window always had; their access keys reach them.
-    FakeTestButton->setFocusPolicy(Qt::ClickFocus);
-    QuickButton->setFocusPolicy(Qt::ClickFocus);
+    place(MapButton, 8, 288, 75, 25);
     sizeLabelsToText();
     setTabOrder(DriveCB, TestButton);
     setTabOrder(TestButton, Memo1);
@@ -137,6 +139,10 @@ void TForm1::placeControls() {
     setTabOrder(QuitButton, AbortButton);
     setTabOrder(AbortButton, DirLB);
     setTabOrder(DirLB, FileLB);
+    // The buttons beyond the original controls come after them, which keep their order.
+    setTabOrder(FileLB, FakeTestButton);
+    setTabOrder(FakeTestButton, QuickButton);
+    setTabOrder(QuickButton, MapButton);
     DriveCB->setFocus();
 }
 
@@ -161,7 +167,7 @@ QList<TextBox> TForm1::fixedTextBoxes() const {
         {Label4->text(), room(328, 536)},        {Label5->text(), room(536, ClientWidth)},
         {Label6->text(), room(24, ClientWidth)}, {UsedSpaceHint, room(328, ClientWidth)}};
     for (const QPushButton* button :
-         {TestButton, QuitButton, AbortButton, FakeTestButton, QuickButton}) {
+         {TestButton, QuitButton, AbortButton, FakeTestButton, QuickButton, MapButton}) {
         boxes.append(
             {QString(button->text()).remove('&'), button->width() - scaled(ButtonMargins)});
     }

@@ -21,9 +21,13 @@ void TForm1::startRun(RunKind kind) {
         return;
     }
     recorder_ = std::make_unique<RunRecorder>();
+    runLetter_ = letter;
+    verdictLine_.clear();
     stoppedByUser_ = false;
     runKind_ = kind;
     setToolTip({});
+    reportRunStarted(kind, letter);
+    followRunOnMap(true);
     const auto start = RunRecorder::Clock::now();
     const auto seconds = [start] {
         return std::chrono::duration<double>(RunRecorder::Clock::now() - start).count();
@@ -33,12 +37,14 @@ void TForm1::startRun(RunKind kind) {
     } catch (const IoException& error) {
         showRunEnded();
         tellVerdict(kind, letter, error.code(), seconds());
+        followRunOnMap(false);
         const Drive* chosen = drives_.find(letter);
         const int systemError = systemErrorOn(chosen ? chosen->mountPath : "", error.code());
         throw ExplainedError(error.what(), systemReason(systemError));
     }
     showRunEnded();
     tellVerdict(kind, letter, std::nullopt, seconds());
+    followRunOnMap(false);
 }
 
 // The quick check reserves space in ways only some file systems have; on the others the user
@@ -83,6 +89,8 @@ void TForm1::tellVerdict(RunKind kind, char letter, std::optional<int> failureCo
     }
     setWindowTitle(verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(facts)));
     setToolTip(QString::fromStdString(line));
+    verdictLine_ = line;
+    reportRunEnded(facts, verdict);
 }
 
 // "E: (/media/ann/STICK)", as the command line names the drive.

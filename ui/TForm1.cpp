@@ -51,6 +51,7 @@ void TForm1::connectHandlers() {
     connectHandler(TestButton, &QPushButton::clicked, &TForm1::TestButtonClick);
     connectHandler(FakeTestButton, &QPushButton::clicked, &TForm1::FakeTestButtonClick);
     connectHandler(QuickButton, &QPushButton::clicked, &TForm1::QuickButtonClick);
+    connectHandler(MapButton, &QPushButton::clicked, &TForm1::MapButtonClick);
     connectHandler(AbortButton, &QPushButton::clicked, &TForm1::AbortButtonClick);
     connectHandler(QuitButton, &QPushButton::clicked, &TForm1::QuitButtonClick);
     connectHandler(DriveCB, &DriveCombo::changed, &TForm1::DriveCBChange);

@@ -4,6 +4,8 @@
 #include "EventPacer.h"
 #include "FileService.h"
 #include "LogBudget.h"
+#include "MapWindow.h"
+#include "Report.h"
 #include "RunProgress.h"
 #include "RunRecorder.h"
 #include "RunWindow.h"
@@ -24,10 +26,11 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The program's one window: the drive panel, the Test, Abort and Quit buttons, the Fake test
-// and Quick check buttons below them, the status labels and the log. It is the window the runs
-// report to; while a run is in progress its title shows the percent of the free space tested,
-// and once it has ended the run's verdict, until the next run or another drive is picked.
+// The program's main window: the drive panel, the Test, Abort and Quit buttons, the Fake test,
+// Quick check and Map buttons below them, the status labels and the log. It is the window the
+// runs report to; while a run is in progress its title shows the percent of the free space
+// tested, and once it has ended the run's verdict, until the next run or another drive is
+// picked. The Map button opens the drive map of the last or current run in a window of its own.
 class TForm1 : public QWidget, public RunWindow, public RunProgress {
     Q_OBJECT
 public:
@@ -55,12 +58,14 @@ public:
     QLabel* Label6 = nullptr;
     QPushButton* FakeTestButton = nullptr;
     QPushButton* QuickButton = nullptr;
+    QPushButton* MapButton = nullptr;
 
     // Handlers; those that can fail throw IoException.
     void FormShow();
     void TestButtonClick();
     void FakeTestButtonClick();
     void QuickButtonClick();
+    void MapButtonClick();
     void AbortButtonClick();
     void QuitButtonClick();
     void DriveCBChange();
@@ -84,6 +89,14 @@ public:
     void fileEnded(std::int64_t bytes) override;
     void blocksFailed(const BlockFailure& failure) override;
     void noted(std::string_view text) override;
+
+    // What the drive map shows: the last run, or the one going on.
+    MapSubject mapSubject() const;
+    // The JSON report of the last run once it has ended, as orvalin-cli --report writes it for
+    // one drive.
+    std::string runReportJson() const;
+    // The map window, once the Map button has opened it; nullptr before.
+    MapWindow* mapWindow() const { return mapWindow_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,6 +125,10 @@ private:
     bool quickMayStart(char letter);
     void tellVerdict(RunKind kind, char letter, std::optional<int> failureCode, double seconds);
     std::string driveName(char letter) const;
+    void followRunOnMap(bool runGoing);
+    void reportRunStarted(RunKind kind, char letter);
+    void reportRunEnded(const RunFacts& facts, const Verdict& verdict);
+    DriveDescription describeDrive(char letter) const;
 
     DriveTable drives_;
     FileService& files_;
@@ -123,6 +140,10 @@ private:
     LogBudget logBudget_;
     RunFigures figures_;
     std::unique_ptr<RunRecorder> recorder_ = std::make_unique<RunRecorder>();
+    char runLetter_ = '\0';
+    std::string verdictLine_; // the last run's, once it has ended
+    ReportedRun reportedRun_; // the last run's, for its report
+    MapWindow* mapWindow_ = nullptr;
     bool stoppedByUser_ = false;
     RunKind runKind_ = RunKind::Plain;
     bool centred_ = false;

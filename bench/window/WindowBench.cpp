@@ -1,20 +1,26 @@
 // A test run through the real window (offscreen) against the same run with a window that does
 // nothing, on one tmpfs volume in the same invocation; then the fake test on that volume and the
 // quick check on an ext4 volume, each through the window against the command line's drive test
-// with its log thrown away. Prints MB/s or seconds of each and their ratio.
+// with its log thrown away. Prints MB/s or seconds of each and their ratio, and for each kind of
+// run, there and on a volume throttled to a stick's pace, the longest the window went without
+// handling events, with the drive map's window closed and open.
 #include "BenchMain.h"
 #include "BenchResult.h"
 #include "BenchVolume.h"
 #include "DriveCombo.h"
 #include "DriveTest.h"
+#include "EventGapMeter.h"
 #include "HandlerExceptions.h"
 #include "OrvalinApplication.h"
 #include "PosixFileService.h"
 #include "ScratchVolume.h"
 #include "SilentWindow.h"
+#include "SvgPicture.h"
 #include "TForm1.h"
 #include "TestRunner.h"
+#include "ThrottledVolume.h"
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -25,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -98,6 +105,48 @@ Pair bestOf(const std::function<void()>& engine, const std::function<void()>& wi
     return best;
 }
 
+// Two more runs through the window, without and with the map's window open, which redraws while
+// the run goes on: the longest pause in the window's event handling in each.
+void gapRows(const char* kind, TForm1& form, QPushButton* button,
+             const std::function<void()>& empty) {
+    for (const bool mapOpen : {false, true}) {
+        if (mapOpen) {
+            form.MapButton->click();
+        }
+        empty();
+        EventGapMeter meter;
+        const auto start = std::chrono::steady_clock::now();
+        meter.start();
+        button->click();
+        const double gap = meter.largestGapMs();
+        std::printf("%s, map window %s: longest pause in event handling %.1f ms in %.2f s\n", kind,
+                    mapOpen ? "open" : "closed", gap, secondsSince(start));
+    }
+    // What one redraw of the map costs the window while a run goes on: the picture drawn, then
+    // read and painted.
+    constexpr int Redraws = 10;
+    SvgPicture picture;
+    picture.resize(960, 540);
+    QImage painted(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    std::string svg;
+    double drawing = 0;
+    double showing = 0;
+    for (int redraw = 0; redraw < Redraws; ++redraw) {
+        const auto start = std::chrono::steady_clock::now();
+        svg = driveMapSvg(form.mapSubject(), MapTheme::Light);
+        drawing += secondsSince(start);
+        const auto shown = std::chrono::steady_clock::now();
+        picture.setSvg(QByteArray::fromStdString(svg));
+        picture.render(&painted);
+        showing += secondsSince(shown);
+    }
+    std::printf("%s, one redraw of the map: %.1f ms drawing %zu bytes of SVG, %.1f ms showing it\n",
+                kind, drawing * 1000 / Redraws, svg.size(), showing * 1000 / Redraws);
+    MapWindow& map = *form.mapWindow();
+    map.close();
+    empty();
+}
+
 void printPair(const char* kind, const Pair& pair, const TForm1& form) {
     const std::string engineName = std::string(kind) + ", command line's engine";
     const std::string windowName = std::string(kind) + " through the window";
@@ -112,6 +161,7 @@ void fakeTestRows(const BenchVolume& volume, FileService& files, TForm1& form, s
                              [&] { form.FakeTestButton->click(); },
                              [&] { return usedBytes(volume.path()); }, [&] { volume.empty(); });
     printPair("fake test", pair, form);
+    gapRows("fake test", form, form.FakeTestButton, [&] { volume.empty(); });
 }
 
 // The quick check writes and reads little, so its row compares times; the volume is ext4, which
@@ -140,6 +190,31 @@ void quickCheckRows(std::int64_t bytes, std::FILE* devNull) {
         bestOf([&] { commandLineRun(files, drive->letter, RunKind::Quick, devNull); },
                [&] { form.QuickButton->click(); }, [] { return std::int64_t{0}; }, [] {});
     printPair("quick check", pair, form);
+    gapRows("quick check", form, form.QuickButton, [] {});
+}
+
+// Each kind of run on a stick's pace, where the flush and the read-back wait for the drive: the
+// longest pauses in the window's event handling.
+void stickRows() {
+    constexpr std::int64_t MiB = 1024 * 1024;
+    ThrottledVolume stick(64 * MiB, 20 * MiB, 40 * MiB);
+    stick.formatAndMount();
+    const DriveTable table = stick.table();
+    PosixFileService files(table);
+    TForm1 form(table, files, timeText);
+    form.show();
+    form.DriveCB->pick(form.DriveCB->findData(QChar('E')));
+    std::printf("stick: 64 MiB ext4 throttled to 20 MiB/s writing and 40 MiB/s reading\n");
+    const auto empty = [&stick] {
+        for (const auto& entry : std::filesystem::directory_iterator(stick.mountPath())) {
+            if (entry.path().extension() == ".XXX") {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    };
+    gapRows("test on the stick", form, form.TestButton, empty);
+    gapRows("fake test on the stick", form, form.FakeTestButton, empty);
+    gapRows("quick check on the stick", form, form.QuickButton, empty);
 }
 
 } // namespace
@@ -193,10 +268,12 @@ int main(int argc, char** argv) try {
     std::printf("window log ends: %s\n", qPrintable(form.Memo1->toPlainText().section('\n', -1)));
     std::printf("ratio window / engine: %.3f\n",
                 windowBest.mbPerSecond() / engineBest.mbPerSecond());
+    gapRows("test", form, form.TestButton, [&] { volume.empty(); });
 
     std::FILE* devNull = std::fopen("/dev/null", "w");
     fakeTestRows(volume, files, form, devNull);
     quickCheckRows(mebibytes * 1024 * 1024, devNull);
+    stickRows();
     std::fclose(devNull);
     return 0;
 } catch (const std::exception& error) {

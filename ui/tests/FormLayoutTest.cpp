@@ -114,18 +114,21 @@ void FormLayoutTest::tabOrderStartsAtTheDriveSelector() {
         control = control->nextInFocusChain();
     } while (control != fixture.form->DriveCB);
     QCOMPARE(order, QStringList({"DriveCB", "TestButton", "Memo1", "QuitButton", "AbortButton",
-                                 "DirLB", "FileLB"}));
+                                 "DirLB", "FileLB", "FakeTestButton", "QuickButton", "MapButton"}));
 }
 
 void FormLayoutTest::tabAndShiftTabFollowTheTabOrder_data() {
     QTest::addColumn<bool>("running");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("idle") << false << QStringList{"DriveCB",    "TestButton", "Memo1",
-                                                  "QuitButton", "DirLB",      "FileLB"};
+    // The buttons beyond the original controls follow them.
+    QTest::newRow("idle") << false << QStringList{"DriveCB",        "TestButton",  "Memo1",
+                                                  "QuitButton",     "DirLB",       "FileLB",
+                                                  "FakeTestButton", "QuickButton", "MapButton"};
     // Abort is enabled during a run, and takes its place in the order.
     QTest::newRow("running") << true
-                             << QStringList{"DriveCB",     "TestButton", "Memo1", "QuitButton",
-                                            "AbortButton", "DirLB",      "FileLB"};
+                             << QStringList{"DriveCB",     "TestButton", "Memo1",  "QuitButton",
+                                            "AbortButton", "DirLB",      "FileLB", "FakeTestButton",
+                                            "QuickButton", "MapButton"};
 }
 
 void FormLayoutTest::tabAndShiftTabFollowTheTabOrder() {

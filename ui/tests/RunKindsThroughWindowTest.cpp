@@ -170,7 +170,7 @@ private slots:
     void cleanup() { QVERIFY(!takeHandlerException()); }
     void newButtonsSitBelowQuitInTheTestButtonsStyle_data();
     void newButtonsSitBelowQuitInTheTestButtonsStyle();
-    void newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTabCycle();
+    void newButtonsAnswerAccessKeysOfTheirOwn();
     void fakeTestWritesTheCommandLinesLogAndVerdict_data();
     void fakeTestWritesTheCommandLinesLogAndVerdict();
     void fakeTestShowsItsPhaseInTheLabelsAndItsShareInTheTitle();
@@ -195,6 +195,7 @@ void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle_data
     QTest::addColumn<QString>("caption");
     QTest::newRow("FakeTestButton") << QRect(8, 208, 75, 25) << "&Fake test";
     QTest::newRow("QuickButton") << QRect(8, 248, 75, 25) << "Quic&k check";
+    QTest::newRow("MapButton") << QRect(8, 288, 75, 25) << "&Map";
 }
 
 void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle() {
@@ -212,7 +213,7 @@ void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle() {
              qPrintable(caption));
 }
 
-void RunKindsThroughWindowTest::newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTabCycle() {
+void RunKindsThroughWindowTest::newButtonsAnswerAccessKeysOfTheirOwn() {
     FormFixture fixture;
     TForm1& form = *fixture.form;
     form.show();
@@ -224,13 +225,12 @@ void RunKindsThroughWindowTest::newButtonsAnswerAccessKeysOfTheirOwnOutsideTheTa
             keys << button->text().mid(at + 1, 1).toLower();
         }
     }
-    QCOMPARE(keys.size(), 3);
+    QCOMPARE(keys.size(), 4);
     keys.removeDuplicates();
-    QCOMPARE(keys.size(), 3);
+    QCOMPARE(keys.size(), 4);
 
     // No drive is chosen, so neither run writes anything; each says so.
     for (QPushButton* button : {form.FakeTestButton, form.QuickButton}) {
-        QCOMPARE(button->focusPolicy(), Qt::ClickFocus);
         QSignalSpy clicks(button, &QPushButton::clicked);
         const qsizetype at = button->text().indexOf('&');
         QTest::keyClick(&form, button->text().at(at + 1).toLower().toLatin1(), Qt::AltModifier);

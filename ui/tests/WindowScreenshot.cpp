@@ -1,5 +1,6 @@
-// Saves a picture of the window after a fake test on a drive that claims 64 MiB and holds 16:
-// window_screenshot FILE.png. Not a test; the README's picture comes from it.
+// Saves pictures of the window after a fake test on a drive that claims 64 MiB and holds 16, and
+// of the drive map of that run: window_screenshot [--dark] WINDOW.png [MAP.png]. --dark draws them
+// in a dark theme. Not a test; the README's pictures come from it.
 #include "DriveCombo.h"
 #include "ShrunkDevice.h"
 #include "TForm1.h"
@@ -8,20 +9,57 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStyleFactory>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A dark desktop theme, as such themes colour the Fusion style.
+QPalette darkPalette() {
+    const QColor window(0x35, 0x35, 0x35);
+    const QColor base(0x24, 0x24, 0x24);
+    const QColor text(0xe8, 0xe8, 0xe8);
+    QPalette dark(text, window, window.lighter(130), window.darker(200), window.darker(130), text,
+                  Qt::white, base, window);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    }
+    return dark;
+}
+
+QString absolute(const char* path) {
+    return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_screenshot FILE.png\n");
+    const bool dark = argc > 1 && std::strcmp(argv[1], "--dark") == 0;
+    const int first = dark ? 2 : 1;
+    if (argc - first < 1 || argc - first > 2) {
+        std::fprintf(stderr, "usage: window_screenshot [--dark] WINDOW.png [MAP.png]\n");
         return 2;
     }
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setPalette(darkPalette());
+    }
     // Picking a drive makes its folder the current one.
-    const QString picture = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString windowPicture = absolute(argv[first]);
+    const QString mapPicture = argc - first == 2 ? absolute(argv[first + 1]) : QString();
     // The drive's folder is where the fake device says its files are, so that the log and the
     // verdict name the same place.
     ShrunkDevice device(64 * 1024 * 1024, 16 * 1024 * 1024);
@@ -39,7 +77,14 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     // The title bar is the window manager's; the picture shows it above the window's client area.
     std::printf("title: %s\n", qPrintable(form.windowTitle()));
-    const bool saved = form.grab().save(picture);
+    bool saved = form.grab().save(windowPicture);
+    if (!mapPicture.isEmpty()) {
+        form.MapButton->click();
+        MapWindow* map = form.mapWindow();
+        QApplication::processEvents();
+        std::printf("map window: %s\n", qPrintable(map->windowTitle()));
+        saved = map->grab().save(mapPicture) && saved;
+    }
     if (made) {
         QDir().rmdir(QString::fromStdString(drive.mountPath));
     }
