@@ -27,6 +27,11 @@ void BackgroundJob::wait() {
     changed_.wait(lock, [this] { return !busy_; });
 }
 
+bool BackgroundJob::waitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return !busy_; });
+}
+
 void BackgroundJob::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,8 @@ public:
     void start(std::function<void()> job);
     // Returns once the job started last has ended; at once when none runs.
     void wait();
+    // Waits for that job at most timeout; true once it has ended.
+    bool waitFor(std::chrono::milliseconds timeout);
 
 private:
     void loop();

@@ -175,7 +175,7 @@ bool CapacityRun::flushAll() {
         WrittenFile& file = written_[index];
         frame_.figures().fileNumber = static_cast<int>(index) + 1;
         frame_.reportProgress(RunPhase::Flushing, file.blocks, 0);
-        const int code = RunFrame::dropFromCache(*file.file, *file.pacer);
+        const int code = frame_.dropFromCache(*file.file, *file.pacer);
         if (code != ResultCode::Success && !frame_.flushFailed(file.blocks, code, &file.path)) {
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "DriveWatch.h"
 #include "FileService.h"
 #include "RunProgress.h"
@@ -79,8 +80,9 @@ public:
     bool flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block, std::int64_t fileBytes);
     // Drops the flushed file from the cache; the code that tells why it may not be on the
     // medium: a writeback that failed on the way comes first, since a file system may turn
-    // read-only over it and the drop then tells only that.
-    static int dropFromCache(TestFile& file, const WritebackPacer& pacer);
+    // read-only over it and the drop then tells only that. The window handles its events
+    // meanwhile.
+    int dropFromCache(TestFile& file, const WritebackPacer& pacer);
     // A failed flush is logged and counted as an error, so that the summary cannot read
     // "0 errors" whatever the reads find; true while the drive is still there to read back.
     bool flushFailed(std::int64_t block, int code, const std::string* path = nullptr);
@@ -111,4 +113,5 @@ private:
     std::int64_t errorCount_ = 0;
     std::int64_t totalBytes_ = 0;
     FileEnd fileEnd_ = FileEnd::Open;
+    BackgroundJob dropper_;
 };

@@ -268,7 +268,7 @@ bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
     if (!frame_.flush(pacer, bytes, Block, bytes)) {
         return false;
     }
-    const int code = RunFrame::dropFromCache(file, pacer);
+    const int code = frame_.dropFromCache(file, pacer);
     return code == ResultCode::Success || frame_.flushFailed(Block, code);
 }
 

@@ -82,6 +82,9 @@ public:
     }
 
     int dropCache() override {
+        if (device_.onDropCache) {
+            device_.onDropCache();
+        }
         file_->cached = false;
         if (int code = goneCode()) {
             return code;

@@ -3,6 +3,7 @@
 #include "FileService.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,6 +52,7 @@ public:
     std::set<std::int64_t> mediumReadFails;   // blocks the medium cannot give back (code 1117)
     std::set<std::int64_t> cacheGarbles; // blocks that read back from the cache with a bit flipped
     int dropCacheCode = 0;
+    std::function<void()> onDropCache; // called as a file is dropped from the cache
     int truncateCode = 0;
     int writebackCode = 0; // what every wait for writeback gives
     // The device goes away at the first write at this block or beyond: from then on every

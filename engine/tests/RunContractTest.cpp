@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testing::Contains;
@@ -104,6 +107,32 @@ TEST_P(RunContract, AFailedFlushNamesTheWritebackFailureCountsAndStillReadsBack)
     EXPECT_THAT(bed.window.log, Not(Contains(EndsWith(": 5"))));
     EXPECT_EQ(bed.closingLines()[2], "1 errors");
     EXPECT_EQ(bed.phases.last.bytesVerified, 600 * Block);
+}
+
+// A slow drive's last flush of a file takes its time and cannot be cut short: the window goes on
+// handling events meanwhile, and an Abort there ends the run before the file is read back.
+TEST_P(RunContract, TheWindowHandlesEventsWhileAFileLeavesTheCache) {
+    Bed bed(600);
+    std::atomic<bool> dropping = false;
+    std::atomic<bool> abortedThen = false;
+    bed.window.onProcessEvents = [&] {
+        if (dropping) {
+            bed.window.stop = true;
+            abortedThen = true;
+        }
+    };
+    bed.device.onDropCache = [&] {
+        dropping = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!abortedThen && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        dropping = false;
+    };
+    bed.run(GetParam());
+    EXPECT_TRUE(abortedThen);
+    EXPECT_EQ(bed.closingLines()[1], "Finished Testing");
+    EXPECT_EQ(bed.phases.last.bytesVerified, 0);
 }
 
 TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {
