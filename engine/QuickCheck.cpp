@@ -1,5 +1,6 @@
 #include "QuickCheck.h"
 
+#include "CallBeside.h"
 #include "ResultCodes.h"
 #include "SampleJudgement.h"
 #include "SectorContent.h"
@@ -114,7 +115,9 @@ bool QuickCheck::placeAt(const std::vector<std::int64_t>& positions, QuickPhase 
 bool QuickCheck::settleAndRead() {
     ++result_.rounds;
     progress_(QuickPhase::Pushing, 0);
-    if (const int code = space_.settle(); code != ResultCode::Success) {
+    // Putting the samples on the medium takes the drive's time; a stop is heard once it is done.
+    const int code = CallBeside().run([this] { return space_.settle(); }, [this] { stop_(); });
+    if (code != ResultCode::Success) {
         result_.code = code;
         return false;
     }

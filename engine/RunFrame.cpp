@@ -13,8 +13,6 @@ namespace {
 constexpr std::int64_t FreeSpaceFloor = 1024;
 // Names taken by files of earlier runs are skipped up to this many times before giving up.
 constexpr int MaxNameClashes = 9999;
-// How often the window handles its events while a file's last flush goes on.
-constexpr std::chrono::milliseconds EventPass{10};
 
 } // namespace
 
@@ -198,11 +196,8 @@ bool RunFrame::flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block
 // The system's last flush of a file cannot be cut short and takes a slow drive's time for the
 // file's metadata, so it runs beside the window's event handling.
 int RunFrame::dropFromCache(TestFile& file, const WritebackPacer& pacer) {
-    int dropped = ResultCode::Success;
-    dropper_.start([&file, &dropped] { dropped = file.dropCache(); });
-    while (!dropper_.waitFor(EventPass)) {
-        window_.processEvents();
-    }
+    const int dropped =
+        beside_.run([&file] { return file.dropCache(); }, [this] { window_.processEvents(); });
     return pacer.firstFailure() != ResultCode::Success ? pacer.firstFailure() : dropped;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BackgroundJob.h"
+#include "CallBeside.h"
 #include "DriveWatch.h"
 #include "FileService.h"
 #include "RunProgress.h"
@@ -113,5 +113,5 @@ private:
     std::int64_t errorCount_ = 0;
     std::int64_t totalBytes_ = 0;
     FileEnd fileEnd_ = FileEnd::Open;
-    BackgroundJob dropper_;
+    CallBeside beside_;
 };

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -49,6 +53,9 @@ public:
     }
 
     int settle() override {
+        if (onSettle) {
+            onSettle();
+        }
         for (const auto& [position, data] : cache_) {
             if (fake_ == Fake::WrapAround) {
                 medium_[position % real_] = data;
@@ -84,6 +91,7 @@ public:
     std::int64_t holeEnd_ = 0;
     int writes_ = 0;
     int settles_ = 0;
+    std::function<void()> onSettle; // called as settle starts
 
 private:
     using PageData = std::array<std::uint8_t, Page>;
@@ -226,6 +234,36 @@ TEST(QuickCheckTest, AStopEndsTheCheckBeforeItsVerdict) {
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(space.writes_, 100);
     EXPECT_EQ(space.settles_, 0);
+}
+
+// Putting the samples on the medium takes a slow drive's time and cannot be cut short: the
+// window handles its events meanwhile, and a stop asked then ends the check before its verdict.
+TEST(QuickCheckTest, AStopAskedWhileTheSamplesSettleIsHeard) {
+    FakeSpace space(Claimed, Real, Fake::Limbo, true);
+    std::atomic<bool> settling = false;
+    std::atomic<bool> stoppedThen = false;
+    space.onSettle = [&] {
+        settling = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!stoppedThen && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        settling = false;
+    };
+    QuickSettings settings;
+    settings.runId = 1;
+
+    const QuickResult result = QuickCheck(
+                                   space, settings, [](QuickPhase, double) {},
+                                   [&] {
+                                       stoppedThen = stoppedThen || settling;
+                                       return stoppedThen.load();
+                                   })
+                                   .run();
+
+    EXPECT_TRUE(stoppedThen);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(space.settles_, 1);
 }
 
 TEST(QuickCheckResolutionTest, IsOnePercentOfTheClaimOr64MiB) {
