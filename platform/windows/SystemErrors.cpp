@@ -1,6 +1,5 @@
 #include "SystemErrors.h"
 
-#include "ResultCodes.h"
 #include "Volume.h"
 #include "Wide.h"
 
@@ -15,35 +14,6 @@ std::string systemErrorText(int error) {
         return "error " + std::to_string(error);
     }
     return buffer;
-}
-
-// Result codes are Windows' error numbers; these are the ones the C library has a number for.
-int errnoOfResultCode(int code) {
-    switch (code) {
-    case ResultCode::FileNotFound:
-        return ENOENT;
-    case ResultCode::InvalidFilename:
-        return EINVAL;
-    case ResultCode::TooManyOpenFiles:
-        return EMFILE;
-    case ResultCode::AccessDenied:
-        return EACCES;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ResultCode::NotReady:
-        return ENODEV;
-    case ResultCode::FileExists:
-        return EEXIST;
-    case ResultCode::DiskFull:
-        return ENOSPC;
-    case ResultCode::DeviceIoError:
-    case ERROR_CRC:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_GEN_FAILURE:
-        return EIO;
-    default:
-        return code;
-    }
 }
 
 // A file made and removed again at once is the only sure test of writing on Windows, where a
