@@ -192,9 +192,12 @@ bool CapacityRun::readFile(std::uint32_t index) {
             return false;
         }
         count = reads_.next(file.blocks - first);
+        // A slow drive may hold one read for a good part of a second.
         const int code = reads_.timed(count, [&] {
-            return file.file->read(first * SectorSize, buffers_[current_].data(),
-                                   static_cast<std::size_t>(count * SectorSize));
+            return frame_.besideEvents([&] {
+                return file.file->read(first * SectorSize, buffers_[current_].data(),
+                                       static_cast<std::size_t>(count * SectorSize));
+            });
         });
         // The chunk before is judged first, so that the log keeps the order of the blocks.
         settleCheck();

@@ -196,9 +196,12 @@ bool RunFrame::flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block
 // The system's last flush of a file cannot be cut short and takes a slow drive's time for the
 // file's metadata, so it runs beside the window's event handling.
 int RunFrame::dropFromCache(TestFile& file, const WritebackPacer& pacer) {
-    const int dropped =
-        beside_.run([&file] { return file.dropCache(); }, [this] { window_.processEvents(); });
+    const int dropped = besideEvents([&file] { return file.dropCache(); });
     return pacer.firstFailure() != ResultCode::Success ? pacer.firstFailure() : dropped;
+}
+
+int RunFrame::besideEvents(const std::function<int()>& call) {
+    return beside_.run(call, [this] { window_.processEvents(); });
 }
 
 bool RunFrame::flushFailed(std::int64_t block, int code, const std::string* path) {

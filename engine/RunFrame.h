@@ -83,6 +83,9 @@ public:
     // read-only over it and the drop then tells only that. The window handles its events
     // meanwhile.
     int dropFromCache(TestFile& file, const WritebackPacer& pacer);
+    // Runs a read or another call that waits for the drive while the window handles its events;
+    // the call's result code. A stop asked meanwhile is heard at the next pause.
+    int besideEvents(const std::function<int()>& call);
     // A failed flush is logged and counted as an error, so that the summary cannot read
     // "0 errors" whatever the reads find; true while the drive is still there to read back.
     bool flushFailed(std::int64_t block, int code, const std::string* path = nullptr);

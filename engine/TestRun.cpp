@@ -223,9 +223,12 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
         if (!verifyPause(first)) {
             return;
         }
+        // A slow drive may hold one read for a good part of a second.
         const int code = reads.timed(count, [&] {
-            return file.read(first * BlockSize, chunk.data(),
-                             static_cast<std::size_t>(count) * BlockBytes);
+            return frame_.besideEvents([&] {
+                return file.read(first * BlockSize, chunk.data(),
+                                 static_cast<std::size_t>(count) * BlockBytes);
+            });
         });
         const bool more = code == ResultCode::Success ? checkChunk(chunk.data(), first, count)
                                                       : rereadChunk(file, first, count, code);

@@ -43,6 +43,9 @@ public:
     }
 
     int read(std::int64_t offset, std::uint8_t* data, std::size_t size) override {
+        if (!file_->cached && device_.onReadAfterDrop) {
+            device_.onReadAfterDrop();
+        }
         if (int code = goneCode()) {
             return code;
         }

@@ -135,6 +135,30 @@ TEST_P(RunContract, TheWindowHandlesEventsWhileAFileLeavesTheCache) {
     EXPECT_EQ(bed.phases.last.bytesVerified, 0);
 }
 
+// Each read of the read-back may wait for a slow drive too: no wait goes without event passes.
+TEST_P(RunContract, TheWindowHandlesEventsWhileAReadBackReadWaits) {
+    Bed bed(600);
+    std::atomic<bool> reading = false;
+    std::atomic<int> passesWhileReading = 0;
+    int reads = 0;
+    int readsWithPasses = 0;
+    bed.window.onProcessEvents = [&] { passesWhileReading += reading ? 1 : 0; };
+    bed.device.onReadAfterDrop = [&] {
+        ++reads;
+        reading = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (passesWhileReading == 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        reading = false;
+        readsWithPasses += passesWhileReading.exchange(0) > 0 ? 1 : 0;
+    };
+    bed.run(GetParam());
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(readsWithPasses, reads);
+    EXPECT_EQ(bed.phases.last.bytesVerified, 600 * Block);
+}
+
 TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {
     Bed bed(2500);
     bed.maxBlocksPerFile = 1024;
