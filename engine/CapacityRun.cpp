@@ -88,7 +88,7 @@ bool CapacityRun::writeChunk(std::uint32_t index, std::int64_t count) {
         return writeSectorBySector(index, count);
     }
     file.blocks += count;
-    return !writeFailed(file.blocks, file.pacer->written(file.blocks * SectorSize));
+    return !writeFailed(file.blocks, frame_.paceWriteback(*file.pacer, file.blocks * SectorSize));
 }
 
 // The content of count blocks from block on, in the current buffer: made beside the last write
@@ -120,10 +120,15 @@ void CapacityRun::prepareNext(std::uint32_t index, std::int64_t block) {
     });
 }
 
+// Near the end of a volume's space each small write can wait for the file system, so events are
+// handled before each.
 bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
     WrittenFile& file = written_[index];
     const std::uint8_t* data = buffers_[current_].data();
     for (std::int64_t i = 0; i < count; ++i, data += SectorSize) {
+        if (i > 0 && !frame_.pause(RunPhase::Writing, file.blocks, file.blocks * SectorSize)) {
+            return false;
+        }
         const int code = file.file->write(file.blocks * SectorSize, data, SectorBytes);
         if (code == ResultCode::DiskFull || code == ResultCode::ShortWrite) {
             frame_.endFile(FileEnd::VolumeFull);
@@ -138,7 +143,7 @@ bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
         }
         ++file.blocks;
     }
-    return !writeFailed(file.blocks, file.pacer->written(file.blocks * SectorSize));
+    return !writeFailed(file.blocks, frame_.paceWriteback(*file.pacer, file.blocks * SectorSize));
 }
 
 // A writeback that fails while the drive is still there is left to the read-back, which names

@@ -182,13 +182,21 @@ void RunFrame::reportFailure(const BlockFailure& failure) {
     progress_.blocksFailed(failure);
 }
 
+// Starting a writeback waits while a slow drive's queue is full, a tenth of a second or more.
+int RunFrame::paceWriteback(WritebackPacer& pacer, std::int64_t end) {
+    if (!pacer.due(end)) {
+        return ResultCode::Success;
+    }
+    return besideEvents([&pacer, end] { return pacer.written(end); });
+}
+
 bool RunFrame::flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block,
                      std::int64_t fileBytes) {
     for (bool more = true; more;) {
         if (!pause(RunPhase::Flushing, block, fileBytes)) {
             return false;
         }
-        more = pacer.flushStep(end);
+        more = besideEvents([&pacer, end] { return pacer.flushStep(end) ? 1 : 0; }) != 0;
     }
     return true;
 }

@@ -75,6 +75,9 @@ public:
     void countErrors(std::int64_t errors) { errorCount_ += errors; }
     void reportFailure(const BlockFailure& failure);
 
+    // Tells the pacer that the file holds data up to end once it is due, beside the window's
+    // events; 0, or the code of a writeback that failed meanwhile.
+    int paceWriteback(WritebackPacer& pacer, std::int64_t end);
     // Puts what the pacer holds back of a file up to end on the medium, a step at a time with
     // pauses between; false when stopped.
     bool flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block, std::int64_t fileBytes);

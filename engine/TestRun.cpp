@@ -189,7 +189,7 @@ bool TestRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMisma
 }
 
 bool TestRun::cycleStepEnd(WritebackPacer& pacer) {
-    if (writebackFailed(pacer.written(Block * BlockSize)) || ended()) {
+    if (writebackFailed(frame_.paceWriteback(pacer, Block * BlockSize)) || ended()) {
         return false;
     }
     return !frame_.atBlockLimit(Block);

@@ -75,7 +75,11 @@ public:
         return count < size ? ResultCode::ShortRead : ResultCode::Success;
     }
 
-    void startWriteback(std::int64_t, std::int64_t) override {}
+    void startWriteback(std::int64_t, std::int64_t) override {
+        if (device_.onStartWriteback) {
+            device_.onStartWriteback();
+        }
+    }
 
     int waitWriteback(std::int64_t, std::int64_t) override {
         if (int code = goneCode()) {

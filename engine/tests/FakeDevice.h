@@ -52,8 +52,9 @@ public:
     std::set<std::int64_t> mediumReadFails;   // blocks the medium cannot give back (code 1117)
     std::set<std::int64_t> cacheGarbles; // blocks that read back from the cache with a bit flipped
     int dropCacheCode = 0;
-    std::function<void()> onDropCache;     // called as a file is dropped from the cache
-    std::function<void()> onReadAfterDrop; // called as a dropped file is read back
+    std::function<void()> onDropCache;      // called as a file is dropped from the cache
+    std::function<void()> onReadAfterDrop;  // called as a dropped file is read back
+    std::function<void()> onStartWriteback; // called as writeback to the medium is started
     int truncateCode = 0;
     int writebackCode = 0; // what every wait for writeback gives
     // The device goes away at the first write at this block or beyond: from then on every

@@ -159,6 +159,46 @@ TEST_P(RunContract, TheWindowHandlesEventsWhileAReadBackReadWaits) {
     EXPECT_EQ(bed.phases.last.bytesVerified, 600 * Block);
 }
 
+// Starting a writeback waits while a slow drive's queue is full: no start goes without event
+// passes, while the file is written and while it is flushed.
+TEST_P(RunContract, TheWindowHandlesEventsWhileAWritebackStartWaits) {
+    Bed bed(3000);
+    std::atomic<bool> starting = false;
+    std::atomic<int> passesWhileStarting = 0;
+    int starts = 0;
+    int startsWithPasses = 0;
+    bed.window.onProcessEvents = [&] { passesWhileStarting += starting ? 1 : 0; };
+    bed.device.onStartWriteback = [&] {
+        ++starts;
+        starting = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (passesWhileStarting == 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        starting = false;
+        startsWithPasses += passesWhileStarting.exchange(0) > 0 ? 1 : 0;
+    };
+    bed.run(GetParam());
+    EXPECT_GT(starts, 1);
+    EXPECT_EQ(startsWithPasses, starts);
+    EXPECT_EQ(bed.closingLines()[3], "1,536,000 bytes tested");
+}
+
+// The end of the free space is written a block at a time, and each of those small writes can
+// wait for the file system: an Abort there is heard before the next block.
+TEST_P(RunContract, AnAbortWhileTheLastBlocksAreWrittenOneByOneIsHeard) {
+    constexpr std::int64_t Blocks = 600;
+    Bed bed(Blocks);
+    bed.window.onProcessEvents = [&bed] {
+        if (bed.device.used() > (Blocks - 80) * Block) {
+            bed.window.stop = true;
+        }
+    };
+    bed.run(GetParam());
+    EXPECT_LT(bed.device.used(), Blocks * Block);
+    EXPECT_EQ(bed.closingLines()[1], "Finished Testing");
+}
+
 TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {
     Bed bed(2500);
     bed.maxBlocksPerFile = 1024;

@@ -37,15 +37,24 @@ public:
     std::int64_t failFrom = INT64_MAX;
 };
 
-TEST(WritebackPacerTest, UnwrittenDataStaysUnderTheLagAndTheFlushGoesInSmallSteps) {
+class UnwrittenData : public testing::TestWithParam<bool> {};
+
+// The run tells the pacer of every block, or only when it is due; either way what waits in the
+// cache stays bounded.
+TEST_P(UnwrittenData, StaysUnderTheLagAndTheFlushGoesInSmallSteps) {
+    const bool onlyWhenDue = GetParam();
     WritebackLog file;
     WritebackPacer pacer(file);
     std::int64_t mostUnwritten = 0;
     for (std::int64_t end = 512; end <= 20 * MiB + 512; end += 512) {
-        ASSERT_EQ(pacer.written(end), ResultCode::Success);
         mostUnwritten = std::max(mostUnwritten, end - file.onMedium);
+        if (!onlyWhenDue || pacer.due(end)) {
+            ASSERT_EQ(pacer.written(end), ResultCode::Success);
+            EXPECT_FALSE(pacer.due(end));
+        }
     }
-    EXPECT_LE(mostUnwritten, WritebackPacer::Lag + 2 * WritebackPacer::Step);
+    const std::int64_t notYetTold = onlyWhenDue ? WritebackPacer::Batch : 512;
+    EXPECT_LE(mostUnwritten, WritebackPacer::Lag + WritebackPacer::Step + notYetTold);
     EXPECT_GT(file.onMedium, 0) << "the run must not leave it all to the flush";
 
     const std::int64_t end = 20 * MiB + 512;
@@ -58,6 +67,11 @@ TEST(WritebackPacerTest, UnwrittenDataStaysUnderTheLagAndTheFlushGoesInSmallStep
     EXPECT_LE(file.longestWait, WritebackPacer::Step);
     EXPECT_EQ(pacer.firstFailure(), ResultCode::Success);
 }
+
+INSTANTIATE_TEST_SUITE_P(Told, UnwrittenData, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "WhenDue" : "EveryBlock";
+                         });
 
 TEST(WritebackPacerTest, TheFirstFailedWritebackIsKeptForTheFlush) {
     WritebackLog file;
