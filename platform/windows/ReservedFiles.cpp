@@ -40,10 +40,10 @@ ReservedFiles::~ReservedFiles() {
     removeAll();
 }
 
-// The root is checked to hold the drive's volume first: a medium swapped in meanwhile stays
+// The folder is checked to be on the drive's volume first: a medium swapped in meanwhile stays
 // untouched.
 int ReservedFiles::create(HANDLE& handle, std::wstring& path) {
-    const std::optional<VolumeFacts> volume = volumeFactsOf(root_);
+    const std::optional<VolumeFacts> volume = volumeFactsOf(volumeRootOf(root_));
     if (!volume || volume->serial != serial_) {
         return ResultCode::NotReady;
     }
