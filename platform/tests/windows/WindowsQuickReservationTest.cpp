@@ -119,4 +119,46 @@ TEST_F(WindowsQuickReservationTest, ReservesOnlyWhereTheClustersAreMapped) {
     EXPECT_TRUE(filesHere().empty());
 }
 
+// Takes the privilege out of the process's token for good: the test that does so comes last.
+bool removeManageVolumePrivilege() {
+    HANDLE token = nullptr;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_REMOVED;
+    if (!LookupPrivilegeValueW(nullptr, L"SeManageVolumePrivilege",
+                               &privileges.Privileges[0].Luid) ||
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) {
+        return false;
+    }
+    const bool removed = AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                         GetLastError() == ERROR_SUCCESS;
+    CloseHandle(token);
+    return removed;
+}
+
+// An account that is not an administrator's: the check is refused before any file is made, and
+// a reservation asked for anyway makes no space.
+TEST_F(WindowsQuickReservationTest, WithoutThePrivilegeNothingIsReserved) {
+    if (!removeManageVolumePrivilege()) {
+        GTEST_SKIP() << "the privilege cannot be taken out of this token";
+    }
+    Drive drive;
+    drive.mountPath = volumeRootOf(folder_);
+    drive.deviceId = serial_;
+    const ReserveChoice choice = reserveWayOn(drive);
+    EXPECT_FALSE(choice.way);
+    EXPECT_NE(choice.refusal.find("privilege to manage volumes"), std::string::npos)
+        << choice.refusal;
+
+    const std::optional<VolumeBytes> volume = volumeBytesOf(drive.mountPath, {});
+    ASSERT_TRUE(volume);
+    VolumeBytes small = *volume;
+    small.free = 8 * MiB;
+    ReservedFiles files(folder_, serial_, nameOf);
+    std::unique_ptr<SampleSpace> space;
+    EXPECT_EQ(reserveSampleSpace(ReserveWay::Extents, files, small, 10, space),
+              ResultCode::AccessDenied);
+    EXPECT_TRUE(filesHere().empty());
+}
+
 } // namespace
