@@ -3,8 +3,9 @@
 #include "IntToStrWithCommas.h"
 
 std::string systemDriveReason(const Drive& drive, const SystemFolders& folders) {
+    // The system's root folder as this drive shows it: "/" on Linux, "C:\" on Windows.
     if (drive.mountPath == "/" || folders.rootDevice == drive.deviceId) {
-        return "it holds the system's root folder /";
+        return "it holds the system's root folder " + drive.mountPath;
     }
     if (!folders.home.empty() && folders.homeDevice == drive.deviceId) {
         return "it holds your home folder " + folders.home;

@@ -147,7 +147,7 @@ DriveDescription describe(const Drive& drive) {
 // The quick check reserves space in ways only some file systems have; on the others it writes
 // nothing and says so before anything else.
 std::optional<Verdict> unreservable(const Drive& drive, const std::string& argument) {
-    const ReserveChoice way = reserveWayFor(drive.fileSystem, kernelRelease());
+    const ReserveChoice way = reserveWayOn(drive);
     if (way.way) {
         return std::nullopt;
     }

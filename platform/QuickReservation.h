@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriveTable.h"
 #include "SampleSpace.h"
 
 #include <cstdint>
@@ -10,10 +11,10 @@
 
 class ReservedFiles;
 
-// How a file system reserves its free space without writing it, where it can. Windows has none
-// yet: reserveWayFor and kernelRelease are all it builds of this.
+// How a file system reserves its free space without writing it, where it can.
 enum class ReserveWay {
-    Extents,      // fallocate, and FIEMAP tells the device offsets (ext4)
+    Extents,      // fallocate, and FIEMAP tells the device offsets (ext4); on Windows
+                  // SetFileValidData, and FSCTL_GET_RETRIEVAL_POINTERS tells the volume offsets
     KeepSizeGaps, // fallocate beyond a file's size, in rising allocation order (vfat)
     TruncateGaps, // ftruncate, in rising allocation order (exfat since Linux 6.8)
 };
@@ -30,6 +31,9 @@ ReserveChoice reserveWayFor(std::string_view fileSystem, std::string_view kernel
 // The running kernel's release.
 std::string kernelRelease();
 
+// The way for drive, as its system answers when asked without writing anything.
+ReserveChoice reserveWayOn(const Drive& drive);
+
 // What the volume holds, in bytes.
 struct VolumeBytes {
     std::int64_t free = 0;  // to the user
@@ -44,6 +48,11 @@ std::optional<VolumeBytes> volumeBytesOf(const std::string& mountPath, const std
 
 // The bytes written to push a drive's own cache out: 64 MiB, less on a small volume.
 std::int64_t cachePushBytes(std::int64_t freeBytes);
+
+// The free bytes left unreserved for the file system's own growth while the samples are
+// written: directory entries, and the extent records a sample written into reserved space may
+// split off.
+std::int64_t reserveHeadroom(std::int64_t freeBytes);
 
 // Reserves the free space of the volume the files go to, the way given, for samples samples;
 // a result code when it cannot.

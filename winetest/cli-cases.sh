@@ -233,6 +233,18 @@ report)
     expect_match "report" "$json" "\"bytesTested\":$bytes,"
     expect_match "report" "$json" '"started":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z"'
     ;;
+quick)
+    # Wine answers where any file's clusters lie with a stub that maps nothing: the check is
+    # refused before a file is made, and the full check named.
+    mapDrive e $((16 * MiB))
+    free=$(df --output=avail -B1 "$work/e" | tail -1)
+    runCli --quick E:
+    expect_eq "exit status" $status 2
+    expect_eq "log" "$out" ""
+    expect_match "verdict" "$err" "^NOT TESTED E: .*with no map \\(as Wine does\\).*; nothing was written\\. orvalin-cli --capacity E: is the full check"
+    expect_eq "files on the drive" "$(ls -A "$work/e")" ""
+    expect_eq "free bytes" "$(df --output=avail -B1 "$work/e" | tail -1)" "$free"
+    ;;
 list)
     mapDrive f $((2 * MiB))
     echo STICK >"$work/f/.windows-label"

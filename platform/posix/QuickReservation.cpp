@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::int64_t MiB = 1024 * 1024;
-
 // (major, minor) of a release such as "6.12.48-amd64"; (0, 0) when it does not start so.
 std::pair<int, int> versionOf(std::string_view release) {
     int major = 0;
@@ -27,12 +25,6 @@ std::pair<int, int> versionOf(std::string_view release) {
         return {0, 0};
     }
     return {major, minor};
-}
-
-// Room left free for the file system's own growth while the samples are written: directory
-// entries, and the extent records that a sample written into reserved space splits off.
-std::int64_t headroomOf(std::int64_t freeBytes) {
-    return MiB + freeBytes / 256;
 }
 
 std::int64_t deviceBytesOf(const std::string& source) {
@@ -76,6 +68,10 @@ std::string kernelRelease() {
     return ::uname(&name) == 0 ? name.release : "";
 }
 
+ReserveChoice reserveWayOn(const Drive& drive) {
+    return reserveWayFor(drive.fileSystem, kernelRelease());
+}
+
 std::optional<VolumeBytes> volumeBytesOf(const std::string& mountPath, const std::string& source) {
     struct statvfs info {};
     if (::statvfs(mountPath.c_str(), &info) != 0) {
@@ -93,14 +89,10 @@ std::optional<VolumeBytes> volumeBytesOf(const std::string& mountPath, const std
     return bytes;
 }
 
-std::int64_t cachePushBytes(std::int64_t freeBytes) {
-    return std::clamp<std::int64_t>(freeBytes / 16 / MiB * MiB, MiB, 64 * MiB);
-}
-
 int reserveSampleSpace(ReserveWay way, ReservedFiles& files, const VolumeBytes& volume, int samples,
                        std::unique_ptr<SampleSpace>& space) {
     const std::int64_t push = cachePushBytes(volume.free);
-    const std::int64_t reserve = volume.free - headroomOf(volume.free);
+    const std::int64_t reserve = volume.free - reserveHeadroom(volume.free);
     if (reserve < static_cast<std::int64_t>(samples) * volume.cluster * 2) {
         return ResultCode::DiskFull;
     }

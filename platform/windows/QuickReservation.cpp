@@ -1,10 +1,28 @@
 #include "QuickReservation.h"
 
+#include "ClusterMap.h"
+#include "MappedSampleSpace.h"
+#include "ReservedFiles.h"
+#include "ResultCodes.h"
+#include "Volume.h"
+#include "Wide.h"
+#include "Win32Errors.h"
+#include "WindowsReserveRules.h"
+#include "WindowsTestFile.h"
+
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
+
+// The largest file FAT32 holds, less a cluster: every file system takes files of this size.
+constexpr std::int64_t MaxFileBytes = (std::int64_t{4} << 30) - (std::int64_t{1} << 20);
+
+int lastResultCode() {
+    return resultCodeFromWin32Error(GetLastError());
+}
 
 // Whether the process's token holds the privilege that SetFileValidData needs: administrators
 // hold it, not enabled until asked for, so the token's list is read rather than checked.
@@ -30,20 +48,140 @@ bool holdsManageVolumePrivilege() {
     return held;
 }
 
+// AdjustTokenPrivileges succeeds also when it enabled nothing; ERROR_NOT_ALL_ASSIGNED says so.
+bool enableManageVolumePrivilege() {
+    HANDLE token = nullptr;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!LookupPrivilegeValueW(nullptr, L"SeManageVolumePrivilege",
+                               &privileges.Privileges[0].Luid) ||
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) {
+        return false;
+    }
+    const bool enabled = AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                         GetLastError() == ERROR_SUCCESS;
+    CloseHandle(token);
+    return enabled;
+}
+
+std::int64_t clusterBytesOf(const std::string& root) {
+    DWORD sectorsPerCluster = 0;
+    DWORD bytesPerSector = 0;
+    DWORD freeClusters = 0;
+    DWORD clusters = 0;
+    if (!GetDiskFreeSpaceW(wide(root).c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                           &clusters)) {
+        return 0;
+    }
+    return std::int64_t{sectorsPerCluster} * bytesPerSector;
+}
+
+// The file's size set to bytes and its data declared valid, so that no zeros are written to the
+// clusters it was given.
+int extendWithoutWriting(HANDLE file, std::int64_t bytes) {
+    LARGE_INTEGER end{};
+    end.QuadPart = bytes;
+    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+        return lastResultCode();
+    }
+    return SetFileValidData(file, bytes) ? ResultCode::Success : lastResultCode();
+}
+
+// A handle of the file's own for its test file, which closes it.
+HANDLE duplicateOf(HANDLE handle) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    const HANDLE self = GetCurrentProcess();
+    return DuplicateHandle(self, handle, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)
+               ? copy
+               : INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
-// Reserving space without writing it needs SetFileValidData and the volume's cluster map, which
-// this build does not do yet; without the privilege it could not be done at all.
 ReserveChoice reserveWayFor(std::string_view, std::string_view) {
-    if (!holdsManageVolumePrivilege()) {
-        return {std::nullopt, "the quick check reserves the drive's free space without writing "
-                              "it, which on Windows needs the privilege to manage volumes "
-                              "(an administrator's), and this account does not hold it"};
-    }
-    return {std::nullopt, "the quick check cannot yet reserve a drive's free space without "
-                          "writing it on Windows"};
+    return windowsReserveChoice(holdsManageVolumePrivilege(), ClusterMapAnswer::NoMap);
 }
 
 std::string kernelRelease() {
     return {};
+}
+
+// The root folder is asked where its clusters lie: a system that has no such call, or answers it
+// with no map, is known before any file is made.
+ReserveChoice reserveWayOn(const Drive& drive) {
+    if (!holdsManageVolumePrivilege()) {
+        return windowsReserveChoice(false, ClusterMapAnswer::NoMap);
+    }
+    const std::int64_t clusterBytes = clusterBytesOf(drive.mountPath);
+    // Without the volume's figures the reservation itself says what is wrong.
+    return windowsReserveChoice(true, clusterBytes > 0
+                                          ? rootClusterMapAnswer(drive.mountPath, clusterBytes)
+                                          : ClusterMapAnswer::NoMap);
+}
+
+std::optional<VolumeBytes> volumeBytesOf(const std::string& mountPath, const std::string&) {
+    ULARGE_INTEGER available{};
+    ULARGE_INTEGER total{};
+    VolumeBytes bytes;
+    bytes.cluster = clusterBytesOf(mountPath);
+    if (bytes.cluster <= 0 ||
+        !GetDiskFreeSpaceExW(wide(mountPath).c_str(), &available, &total, nullptr)) {
+        return std::nullopt;
+    }
+    bytes.free = static_cast<std::int64_t>(available.QuadPart);
+    bytes.total = static_cast<std::int64_t>(total.QuadPart);
+    bytes.claimed = bytes.total;
+    return bytes;
+}
+
+// Files of at most MaxFileBytes each, extended without writing, their clusters mapped; a file
+// whose map does not cover it whole cannot take samples at known places, and ends the check.
+int reserveSampleSpace(ReserveWay, ReservedFiles& files, const VolumeBytes& volume, int samples,
+                       std::unique_ptr<SampleSpace>& space) {
+    const std::int64_t reserve = volume.free - reserveHeadroom(volume.free);
+    if (reserve < static_cast<std::int64_t>(samples) * volume.cluster * 2) {
+        return ResultCode::DiskFull;
+    }
+    if (!enableManageVolumePrivilege()) {
+        return ResultCode::AccessDenied;
+    }
+    const std::size_t sectorBytes = sectorBytesOf(files.rootPath());
+    std::vector<std::unique_ptr<TestFile>> testFiles;
+    std::vector<MappedSampleSpace::Part> parts;
+    for (std::int64_t left = reserve / volume.cluster * volume.cluster; left > 0;) {
+        const std::int64_t bytes = std::min(left, MaxFileBytes);
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        std::wstring path;
+        if (const int code = files.create(handle, path); code != ResultCode::Success) {
+            return code;
+        }
+        // A volume that runs full early keeps what it gave.
+        if (const int code = extendWithoutWriting(handle, bytes); code == ResultCode::DiskFull) {
+            break;
+        } else if (code != ResultCode::Success) {
+            return code;
+        }
+        const std::optional<std::vector<VolumeExtent>> extents =
+            clusterMapOf(handle, volume.cluster);
+        if (!extents || !extentsCoverFile(*extents, bytes, volume.cluster)) {
+            return resultCodeFromWin32Error(ERROR_NOT_SUPPORTED);
+        }
+        for (const VolumeExtent& extent : *extents) {
+            parts.push_back({testFiles.size(), extent});
+        }
+        const HANDLE own = duplicateOf(handle);
+        if (own == INVALID_HANDLE_VALUE) {
+            return lastResultCode();
+        }
+        testFiles.push_back(std::make_unique<WindowsTestFile>(own, path, sectorBytes));
+        left -= bytes;
+    }
+    std::unique_ptr<MappedSampleSpace> mapped = MappedSampleSpace::make(
+        std::move(testFiles), std::move(parts), cachePushBytes(volume.free), GetCurrentProcessId());
+    if (!mapped) {
+        return ResultCode::DiskFull;
+    }
+    space = std::move(mapped);
+    return ResultCode::Success;
 }

@@ -15,6 +15,11 @@ public:
     std::string rootPath(char driveLetter) override;
     CreateResult create(char driveLetter, const std::string& path) override;
     bool driveWritable(char driveLetter) override;
+    // Reserves with SetFileValidData where the system tells the clusters' places
+    // (QuickReservation.h); the reservation's names are full paths.
+    ReserveResult reserveSamples(char driveLetter,
+                                 const std::function<std::string(int attempt)>& leafName,
+                                 int samples) override;
 
     const DriveTable& table() const { return table_; }
 

@@ -1,0 +1,143 @@
+#include "MappedSampleSpace.h"
+
+#include "ResultCodes.h"
+#include "SectorContent.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto Page = static_cast<std::int64_t>(SampleBytes);
+constexpr std::int64_t PushChunk = 1024 * 1024;
+// Sample content is of file 0; the push's parts count from here.
+constexpr std::uint32_t FirstPushPart = 1;
+
+std::int64_t logicalOf(const MappedSampleSpace::Part& part, std::int64_t at) {
+    return part.extent.logical + (at - part.extent.physical);
+}
+
+} // namespace
+
+std::unique_ptr<MappedSampleSpace>
+MappedSampleSpace::make(std::vector<std::unique_ptr<TestFile>> files, std::vector<Part> parts,
+                        std::int64_t pushBytes, std::uint64_t pushRunId) {
+    auto space = std::unique_ptr<MappedSampleSpace>(new MappedSampleSpace);
+    space->written_.assign(files.size(), false);
+    space->files_ = std::move(files);
+    space->places_ = std::move(parts);
+    space->pushBytes_ = pushBytes;
+    space->pushRunId_ = pushRunId;
+    std::sort(space->places_.begin(), space->places_.end(),
+              [](const Part& a, const Part& b) { return a.extent.physical < b.extent.physical; });
+    space->takePush();
+    if (space->places_.empty() || !space->placeFor(space->firstPosition())) {
+        return nullptr;
+    }
+    return space;
+}
+
+// The push takes the lowest parts, whole pages of them.
+void MappedSampleSpace::takePush() {
+    std::int64_t left = pushBytes_;
+    auto part = places_.begin();
+    for (; part != places_.end() && left > 0; ++part) {
+        VolumeExtent& extent = part->extent;
+        const std::int64_t bytes = std::min(left, extent.length) / Page * Page;
+        if (bytes < extent.length) {
+            push_.push_back({part->file, {extent.logical, extent.physical, bytes}});
+            extent = {extent.logical + bytes, extent.physical + bytes, extent.length - bytes};
+            left = 0;
+            break;
+        }
+        push_.push_back(*part);
+        left -= bytes;
+    }
+    places_.erase(places_.begin(), part);
+    pushBytes_ -= left;
+}
+
+std::int64_t MappedSampleSpace::firstPosition() const {
+    return places_.front().extent.physical;
+}
+
+std::int64_t MappedSampleSpace::endPosition() const {
+    const VolumeExtent& last = places_.back().extent;
+    return last.physical + last.length;
+}
+
+const MappedSampleSpace::Part* MappedSampleSpace::partFrom(std::int64_t position) const {
+    const auto part = std::upper_bound(places_.begin(), places_.end(), position,
+                                       [](std::int64_t value, const Part& p) {
+                                           return value < p.extent.physical + p.extent.length;
+                                       });
+    return part == places_.end() ? nullptr : &*part;
+}
+
+const MappedSampleSpace::Part* MappedSampleSpace::partHolding(std::int64_t place) const {
+    const Part* part = partFrom(place);
+    return part != nullptr && part->extent.physical <= place ? part : nullptr;
+}
+
+// A sample takes a whole page of its file, so that it shares no cluster or sector with another.
+std::optional<std::int64_t> MappedSampleSpace::placeFor(std::int64_t position) const {
+    for (const Part* part = partFrom(position); part != nullptr;
+         part = partFrom(part->extent.physical + part->extent.length)) {
+        const VolumeExtent& extent = part->extent;
+        const std::int64_t into = std::max<std::int64_t>(position - extent.physical, 0);
+        const std::int64_t logical = (extent.logical + into + Page - 1) / Page * Page;
+        if (logical + Page <= extent.logical + extent.length) {
+            return extent.physical + (logical - extent.logical);
+        }
+    }
+    return std::nullopt;
+}
+
+int MappedSampleSpace::writeSample(std::int64_t place, const std::uint8_t* data) {
+    const Part* part = partHolding(place);
+    if (part == nullptr) {
+        return ResultCode::ShortWrite;
+    }
+    written_[part->file] = true;
+    return files_[part->file]->write(logicalOf(*part, place), data, SampleBytes);
+}
+
+int MappedSampleSpace::writePush(const Part& part, std::uint32_t index) {
+    std::vector<std::uint8_t> data(PushChunk);
+    const VolumeExtent& extent = part.extent;
+    for (std::int64_t done = 0; done < extent.length; done += PushChunk) {
+        const auto bytes = static_cast<std::size_t>(std::min(PushChunk, extent.length - done));
+        fillSectors(data.data(), bytes / SectorBytes, pushRunId_,
+                    {FirstPushPart + index, static_cast<std::uint64_t>(done) / SectorBytes});
+        if (const int code = files_[part.file]->write(extent.logical + done, data.data(), bytes);
+            code != ResultCode::Success) {
+            return code;
+        }
+    }
+    written_[part.file] = true;
+    return ResultCode::Success;
+}
+
+int MappedSampleSpace::settle() {
+    for (std::size_t index = 0; index < push_.size(); ++index) {
+        if (const int code = writePush(push_[index], static_cast<std::uint32_t>(index));
+            code != ResultCode::Success) {
+            return code;
+        }
+    }
+    for (std::size_t file = 0; file < files_.size(); ++file) {
+        if (written_[file]) {
+            if (const int code = files_[file]->dropCache(); code != ResultCode::Success) {
+                return code;
+            }
+        }
+    }
+    return ResultCode::Success;
+}
+
+int MappedSampleSpace::readSample(std::int64_t placedAt, std::uint8_t* data) {
+    const Part* part = partHolding(placedAt);
+    if (part == nullptr) {
+        return ResultCode::ShortRead;
+    }
+    return files_[part->file]->readFromMedium(logicalOf(*part, placedAt), data, SampleBytes);
+}

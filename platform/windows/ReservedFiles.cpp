@@ -1,0 +1,91 @@
+#include "ReservedFiles.h"
+
+#include "ResultCodes.h"
+#include "TestFileName.h"
+#include "Volume.h"
+#include "Wide.h"
+#include "Win32Errors.h"
+
+namespace {
+
+// Names tried before giving up: enough for every file of a check on a drive full of old ones.
+constexpr int MaxAttempts = 100000;
+
+int lastResultCode() {
+    return resultCodeFromWin32Error(GetLastError());
+}
+
+// Marked for removal on its handle: the file goes when its last handle closes, whatever its
+// name leads to by then.
+int markForRemoval(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)
+               ? ResultCode::Success
+               : lastResultCode();
+}
+
+bool onVolume(HANDLE file, std::uint32_t serial) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file, &info) && info.dwVolumeSerialNumber == serial;
+}
+
+} // namespace
+
+ReservedFiles::ReservedFiles(std::string rootPath, std::uint32_t volumeSerial,
+                             std::function<std::string(int)> leafName)
+    : root_(std::move(rootPath)), serial_(volumeSerial), leafName_(std::move(leafName)) {}
+
+ReservedFiles::~ReservedFiles() {
+    removeAll();
+}
+
+// The folder is checked to be on the drive's volume first: a medium swapped in meanwhile stays
+// untouched.
+int ReservedFiles::create(HANDLE& handle, std::wstring& path) {
+    const std::optional<VolumeFacts> volume = volumeFactsOf(volumeRootOf(root_));
+    if (!volume || volume->serial != serial_) {
+        return ResultCode::NotReady;
+    }
+    std::string name;
+    const int code = createUnderFreeName(attempt_, MaxAttempts, [&](int n) {
+        name = leafName_(n);
+        if (name.empty() || name.find_first_of("\\/:") != std::string::npos) {
+            return ResultCode::InvalidFilename;
+        }
+        path = wide(root_ + name);
+        // Shared for reading, so that the read-back can open its unbuffered handle beside this.
+        handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle != INVALID_HANDLE_VALUE ? ResultCode::Success : lastResultCode();
+    });
+    if (code != ResultCode::Success) {
+        return code;
+    }
+    made_.push_back({name, handle});
+    return onVolume(handle, serial_) ? ResultCode::Success : ResultCode::NotReady;
+}
+
+int ReservedFiles::removeAll() {
+    int first = ResultCode::Success;
+    for (const Made& made : made_) {
+        const int marked = markForRemoval(made.handle);
+        if (!CloseHandle(made.handle) && first == ResultCode::Success &&
+            marked == ResultCode::Success) {
+            first = lastResultCode();
+        }
+        if (marked != ResultCode::Success && first == ResultCode::Success) {
+            first = marked;
+        }
+    }
+    made_.clear();
+    return first;
+}
+
+std::vector<std::string> ReservedFiles::names() const {
+    std::vector<std::string> names;
+    for (const Made& made : made_) {
+        names.push_back(made.name);
+    }
+    return names;
+}
