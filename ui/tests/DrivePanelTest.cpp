@@ -158,6 +158,7 @@ void DrivePanelTest::eachDriveShowsTheThemesIconForItsKind() {
 }
 
 void DrivePanelTest::eachPickByKeysOrMouseRaisesOneChange() {
+    const QString startFolder = QDir::currentPath();
     FormFixture fixture;
     fixture.form->show();
     QSignalSpy changes(fixture.form->DriveCB, &DriveCombo::changed);
@@ -167,7 +168,8 @@ void DrivePanelTest::eachPickByKeysOrMouseRaisesOneChange() {
     QCOMPARE(fixture.form->drive(), 'F');
     QCOMPARE(fixture.form->lSize->text(), "67,108,864 bytes on F:");
     QCOMPARE(fixture.form->DirLB->Directory(), fixture.folder('F'));
-    QCOMPARE(QDir::currentPath().toStdString(), fixture.folder('F'));
+    // The shown folder is the list's own: making it current would keep the drive busy.
+    QCOMPARE(QDir::currentPath(), startFolder);
 
     QTest::keyClick(fixture.form->DriveCB, Qt::Key_Up);
     QCOMPARE(changes.count(), 2);
@@ -260,6 +262,7 @@ void DrivePanelTest::folderListThatOverflowsGetsAScrollBar() {
 }
 
 void DrivePanelTest::movingTheHighlightOpensThatFolder() {
+    const QString startFolder = QDir::currentPath();
     FormFixture fixture;
     fixture.makeFolder('E', "one/two");
     fixture.makeFile('E', "one/in-one.txt");
@@ -271,7 +274,7 @@ void DrivePanelTest::movingTheHighlightOpensThatFolder() {
     QTRY_COMPARE(fixture.form->DirLB->Directory(), fixture.folder('E', "one"));
     QCOMPARE(fixture.folderEntries(), QStringList({"E-drive (E:)", "one", "two"}));
     QCOMPARE(fixture.fileEntries(), QStringList({"in-one.txt"}));
-    QCOMPARE(QDir::currentPath().toStdString(), fixture.folder('E', "one"));
+    QCOMPARE(QDir::currentPath(), startFolder);
     QCOMPARE(folderChanges.count(), 1);
 
     // Enter on the folder already open neither re-reads nor raises a change.
@@ -299,7 +302,6 @@ void DrivePanelTest::folderThatCannotBeEnteredKeepsTheList() {
     QCOMPARE(fixture.folderEntries(), QStringList({"E-drive (E:)", "gone", "stays"}));
     QCOMPARE(fixture.form->DirLB->currentRow(), 1);
     QCOMPARE(fixture.fileEntries(), QStringList({"top.txt"}));
-    QCOMPARE(QDir::currentPath().toStdString(), fixture.folder('E'));
 }
 
 void DrivePanelTest::fileListShowsOrdinaryVisibleFilesSorted() {
