@@ -17,6 +17,8 @@ public:
     bool driveWritable(char driveLetter) override;
 
     const DriveTable& table() const { return table_; }
+    // Serves the drives of table from now on, as the system's drives come and go.
+    void setTable(DriveTable table) { table_ = std::move(table); }
 
 private:
     const Drive* driveOfNumber(int driveNum) const;

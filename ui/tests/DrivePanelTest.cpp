@@ -41,6 +41,25 @@ QList<int> depths(const QListWidget* list) {
     return result;
 }
 
+// The fixture's drive with folderLetter's folder as it shows in a new table of the drives, under
+// letter.
+Drive driveAt(const FormFixture& fixture, char folderLetter, char letter) {
+    Drive drive;
+    drive.letter = letter;
+    drive.mountPath = fixture.folder(folderLetter);
+    drive.displayName = std::string(1, folderLetter) + "-drive (" + letter + ":)";
+    drive.fileSystem = "tmpfs";
+    return drive;
+}
+
+QStringList driveEntries(const DriveCombo& combo) {
+    QStringList entries;
+    for (int index = 0; index < combo.count(); ++index) {
+        entries << combo.itemText(index);
+    }
+    return entries;
+}
+
 } // namespace
 
 class DrivePanelTest : public QObject {
@@ -63,6 +82,8 @@ private slots:
     void fileListShowsOrdinaryVisibleFilesSorted();
     void fileListKeepsWhatItShowsWhenTheFolderCannotBeEntered();
     void listsAreNotReadAgainAfterARun();
+    void chosenDriveStaysChosenWhileOthersComeAndGo();
+    void chosenDriveThatGoesAwayLeavesNoDriveChosen();
 };
 
 void DrivePanelTest::labelsGiveSizeFreeSpaceAndTheHint_data() {
@@ -350,6 +371,46 @@ void DrivePanelTest::listsAreNotReadAgainAfterARun() {
     fixture.pick('F');
     fixture.pick('E');
     QCOMPARE(fixture.fileEntries(), QStringList({"before.txt", "during.XXX"}));
+}
+
+void DrivePanelTest::chosenDriveStaysChosenWhileOthersComeAndGo() {
+    FormFixture fixture;
+    fixture.makeFolder('F', "photos");
+    fixture.pick('F');
+    fixture.form->DirLB->setDirectory(fixture.folder('F', "photos"));
+    QSignalSpy driveChanges(fixture.form->DriveCB, &DriveCombo::changed);
+    QSignalSpy folderChanges(fixture.form->DirLB, &DirectoryListBox::changed);
+    // E: went away; with letters in mount-table order, F: moved to E:.
+    fixture.form->drivesChanged(
+        DriveTable({driveAt(fixture, 'F', 'E'), driveAt(fixture, 'G', 'F')}));
+
+    QCOMPARE(driveEntries(*fixture.form->DriveCB), QStringList({"F-drive (E:)", "G-drive (F:)"}));
+    QCOMPARE(fixture.form->DriveCB->currentText(), "F-drive (E:)");
+    QCOMPARE(fixture.form->drive(), 'E');
+    QCOMPARE(fixture.form->lSize->text(), "67,108,864 bytes on E:");
+    QCOMPARE(fixture.form->DirLB->Directory(), fixture.folder('F', "photos"));
+    QCOMPARE(driveChanges.count(), 0);
+    QCOMPARE(folderChanges.count(), 0);
+}
+
+void DrivePanelTest::chosenDriveThatGoesAwayLeavesNoDriveChosen() {
+    const QString startFolder = QDir::currentPath();
+    FormFixture fixture;
+    fixture.makeFolder('E', "photos");
+    fixture.makeFile('E', "photos/one.jpg");
+    fixture.form->show();
+    fixture.pick('E');
+    fixture.form->DirLB->setDirectory(fixture.folder('E', "photos"));
+    QCOMPARE(fixture.fileEntries(), QStringList({"one.jpg"}));
+    fixture.form->drivesChanged(DriveTable({driveAt(fixture, 'F', 'F')}));
+
+    QCOMPARE(driveEntries(*fixture.form->DriveCB), QStringList({"F-drive (F:)"}));
+    QCOMPARE(fixture.form->DriveCB->currentIndex(), 0);
+    QCOMPARE(fixture.form->drive(), '\0');
+    QCOMPARE(fixture.form->lFree->text(), QString());
+    QCOMPARE(fixture.form->lSize->text(), QString());
+    QCOMPARE(QString::fromStdString(fixture.form->DirLB->Directory()), startFolder);
+    QCOMPARE(QString::fromStdString(fixture.form->FileLB->Directory()), startFolder);
 }
 
 QTEST_MAIN(DrivePanelTest)

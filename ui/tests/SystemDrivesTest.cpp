@@ -6,6 +6,8 @@
 #include "TForm1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 
 #include <cerrno>
@@ -22,6 +24,13 @@ struct SystemWindow {
         form = std::make_unique<TForm1>(
             files.table(), files, [] { return std::string("3:04:05 PM"); }, 1.0);
         form->show();
+    }
+    void followDrives() {
+        form->followDrives(&DriveTable::readSystem,
+                           [this](const DriveTable& drives) { files.setTable(drives); });
+    }
+    bool offers(const std::string& mountPath) const {
+        return form->DriveCB->findData(QString::fromStdString(mountPath), Qt::ToolTipRole) >= 0;
     }
     // Picks the drive at mountPath as the user does; false when the selector does not offer it.
     bool pick(const std::string& mountPath) {
@@ -50,6 +59,8 @@ class SystemDrivesTest : public QObject {
 private slots:
     void chosenStickCanBeUnmountedWithTheWindowOpen_data();
     void chosenStickCanBeUnmountedWithTheWindowOpen();
+    void stickMountedWhileTheWindowIsOpenIsOfferedThenLeaves();
+    void chosenStickThatGoesAwayLeavesNoDriveChosen();
 };
 
 void SystemDrivesTest::chosenStickCanBeUnmountedWithTheWindowOpen_data() {
@@ -80,6 +91,44 @@ void SystemDrivesTest::chosenStickCanBeUnmountedWithTheWindowOpen() {
 
     QCOMPARE(QDir::currentPath(), startFolder);
     QVERIFY2(::umount2(stick->mountPath().c_str(), 0) == 0, std::strerror(errno));
+}
+
+void SystemDrivesTest::stickMountedWhileTheWindowIsOpenIsOfferedThenLeaves() {
+    SystemWindow window;
+    window.followDrives();
+    std::string whyNot;
+    QElapsedTimer sinceMount;
+    const std::unique_ptr<ScratchVolume> stick = mountStick(whyNot);
+    if (!stick) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    sinceMount.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.offers(stick->mountPath()), 2000);
+    qInfo("offered %lld ms after the mount", static_cast<long long>(sinceMount.elapsed()));
+    QCOMPARE(window.form->drive(), '\0');
+
+    QVERIFY2(::umount2(stick->mountPath().c_str(), 0) == 0, std::strerror(errno));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.offers(stick->mountPath()), 2000);
+}
+
+void SystemDrivesTest::chosenStickThatGoesAwayLeavesNoDriveChosen() {
+    SystemWindow window;
+    window.followDrives();
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> stick = mountStick(whyNot);
+    if (!stick) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window.offers(stick->mountPath()), 2000);
+    QVERIFY(window.pick(stick->mountPath()));
+    QCOMPARE(window.form->DirLB->Directory(), stick->mountPath());
+    QVERIFY(!window.form->lFree->text().isEmpty());
+
+    QVERIFY2(::umount2(stick->mountPath().c_str(), 0) == 0, std::strerror(errno));
+    QTRY_COMPARE_WITH_TIMEOUT(window.form->drive(), '\0', 2000);
+    QCOMPARE(window.form->lFree->text(), QString());
+    QCOMPARE(window.form->DirLB->Directory(), QDir::currentPath().toStdString());
+    QCOMPARE(window.form->FileLB->Directory(), QDir::currentPath().toStdString());
 }
 
 QTEST_MAIN(SystemDrivesTest)
