@@ -1,5 +1,7 @@
 #include "DriveCombo.h"
 
+#include "PlainText.h"
+
 #include <QStyle>
 
 #include <cmath>
@@ -41,7 +43,8 @@ void DriveCombo::setDrives(const DriveTable& drives, char chosen) {
     for (const ::Drive& drive : drives.drives()) {
         addItem(iconFor(drive.kind, *style()), QString::fromStdString(drive.displayName).trimmed(),
                 QChar::fromLatin1(drive.letter));
-        setItemData(count() - 1, QString::fromStdString(drive.mountPath), Qt::ToolTipRole);
+        setItemData(count() - 1, asPlainText(QString::fromStdString(drive.mountPath)),
+                    Qt::ToolTipRole);
     }
     const int chosenIndex = chosen != '\0' ? findData(QChar::fromLatin1(chosen)) : -1;
     drive_ = chosenIndex >= 0 ? chosen : '\0';

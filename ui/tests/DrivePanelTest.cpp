@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -52,6 +53,16 @@ Drive driveAt(const FormFixture& fixture, char folderLetter, char letter) {
     return drive;
 }
 
+// The text a tool tip shows: Qt shows one that looks like markup as rich text.
+QString shownAs(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
 QStringList driveEntries(const DriveCombo& combo) {
     QStringList entries;
     for (int index = 0; index < combo.count(); ++index) {
@@ -84,6 +95,7 @@ private slots:
     void listsAreNotReadAgainAfterARun();
     void chosenDriveStaysChosenWhileOthersComeAndGo();
     void chosenDriveThatGoesAwayLeavesNoDriveChosen();
+    void textsFromADriveShowAsTheyAre();
 };
 
 void DrivePanelTest::labelsGiveSizeFreeSpaceAndTheHint_data() {
@@ -411,6 +423,37 @@ void DrivePanelTest::chosenDriveThatGoesAwayLeavesNoDriveChosen() {
     QCOMPARE(fixture.form->lSize->text(), QString());
     QCOMPARE(QString::fromStdString(fixture.form->DirLB->Directory()), startFolder);
     QCOMPARE(QString::fromStdString(fixture.form->FileLB->Directory()), startFolder);
+}
+
+// A stick's label, folders and files are the stick's own: markup in them is text, never
+// formatting, and terminal sequences are characters like any other.
+void DrivePanelTest::textsFromADriveShowAsTheyAre() {
+    FormFixture fixture(64 * 512);
+    // A label may hold a slash; a name cannot.
+    const std::string label = "<b>bold</b>\x1b[31m";
+    const std::string name = "<b>bold<br>\x1b[31m";
+    fixture.makeFolder('E', name + "/" + name);
+    fixture.makeFile('E', name + "/" + name + ".txt");
+    Drive stick = driveAt(fixture, 'E', 'H');
+    stick.mountPath = fixture.folder('E', name);
+    stick.displayName = label + " (H:)";
+    fixture.form->drivesChanged(DriveTable({driveAt(fixture, 'E', 'E'), stick}));
+    fixture.form->show();
+    fixture.pick('H');
+
+    const QString shownLabel = QString::fromStdString(stick.displayName);
+    const QString shownName = QString::fromStdString(name);
+    QCOMPARE(fixture.form->DriveCB->currentText(), shownLabel);
+    QCOMPARE(shownAs(fixture.form->DriveCB->itemData(1, Qt::ToolTipRole).toString()),
+             QString::fromStdString(stick.mountPath));
+    QCOMPARE(fixture.folderEntries(), QStringList({shownLabel, shownName}));
+    QCOMPARE(fixture.fileEntries(), QStringList({shownName + ".txt"}));
+    QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
+    QVERIFY2(shownAs(fixture.form->toolTip()).contains(QString::fromStdString(stick.mountPath)),
+             qPrintable(fixture.form->toolTip()));
+    for (const QLabel* shownText : fixture.form->findChildren<QLabel*>()) {
+        QVERIFY2(shownText->textFormat() == Qt::PlainText, qPrintable(shownText->objectName()));
+    }
 }
 
 QTEST_MAIN(DrivePanelTest)
