@@ -4,6 +4,7 @@
 #include "ExplainedError.h"
 #include "HandlerExceptions.h"
 #include "IoException.h"
+#include "PlainText.h"
 
 #include <QMessageBox>
 
@@ -44,6 +45,8 @@ bool OrvalinApplication::event(QEvent* event) {
 void OrvalinApplication::showErrorBox(std::string_view what, const std::string& reason) {
     QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(errorMessageText(what)),
                     QMessageBox::Ok, activeWindow());
-    box.setInformativeText(QString::fromStdString(reason));
+    // What failed may name a drive's folder, which must show as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(asPlainText(QString::fromStdString(reason)));
     box.exec();
 }

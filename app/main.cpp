@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     application.setLocaleChangeHandler([&clock] { clock.reread(); });
     SystemFileService files(DriveTable::readSystem());
     TForm1 Form1(files.table(), files, [&clock] { return clock.timeText(); });
+    Form1.followDrives(&DriveTable::readSystem,
+                       [&files](const DriveTable& drives) { files.setTable(drives); });
     Form1.show();
     return OrvalinApplication::exec();
 }

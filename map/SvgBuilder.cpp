@@ -2,12 +2,75 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+// The code point of the well-formed UTF-8 sequence at the start of text and its length; a byte
+// that starts none gives Replacement and length 1.
+std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text) {
+    const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || text.size() < length) {
+        return {Replacement, 1};
+    }
+    char32_t code = static_cast<char32_t>(lead & (0x7F >> length));
+    for (std::size_t at = 1; at < length; ++at) {
+        if ((byte(at) & 0xC0) != 0x80) {
+            return {Replacement, 1};
+        }
+        code = (code << 6) | static_cast<char32_t>(byte(at) & 0x3F);
+    }
+    constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < Smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return {Replacement, 1};
+    }
+    return {code, length};
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// What stands for a character that XML 1.0 does not allow: a control character shows as its
+// control picture (ESC as U+241B), so a label full of terminal sequences still reads as what it
+// holds; the non-characters U+FFFE and U+FFFF show as the replacement character.
+char32_t allowedInXml(char32_t code) {
+    if (code < 0x20 && code != '\t' && code != '\n' && code != '\r') {
+        return U'\u2400' + code;
+    }
+    return code == 0xFFFE || code == 0xFFFF ? Replacement : code;
+}
+
+} // namespace
 
 std::string xmlEscaped(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
+    while (!text.empty()) {
+        const auto [code, length] = decodeUtf8(text);
+        text.remove_prefix(length);
+        switch (code) {
         case '&':
             escaped += "&amp;";
             break;
@@ -24,7 +87,7 @@ std::string xmlEscaped(std::string_view text) {
             escaped += "&apos;";
             break;
         default:
-            escaped += c;
+            appendUtf8(escaped, allowedInXml(code));
         }
     }
     return escaped;

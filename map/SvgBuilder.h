@@ -5,6 +5,8 @@
 #include <string_view>
 
 // text with XML's five special characters written as entities, for an attribute or a text node.
+// Characters XML 1.0 does not allow (control characters, bytes that are not UTF-8) are replaced
+// by visible ones, so that the document stays well-formed whatever a drive's label holds.
 std::string xmlEscaped(std::string_view text);
 
 // A number as SVG writes it: at most two decimals, no trailing zeros.

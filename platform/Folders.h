@@ -5,10 +5,8 @@
 
 // Folder access for the drive panel. Results are codes (ResultCodes.h), 0 on success.
 
-// Makes path the process's current folder.
-int changeCurrentFolder(const std::string& path);
-
-// The process's current folder; empty when it cannot be read.
+// The process's current folder; empty when it cannot be read. Nothing here changes it: a
+// program that made a shown folder current would keep that drive busy and block ejecting it.
 std::string currentFolder();
 
 // Visible sub-folders of path (no "." entries, no names starting with "."), unsorted. A link

@@ -61,9 +61,6 @@ void DirectoryListBox::setDirectory(const std::string& path) {
     if (const int code = listSubfolders(path, subfolders)) {
         throw IoException(code);
     }
-    if (const int code = changeCurrentFolder(path)) {
-        throw IoException(code);
-    }
     directory_ = path;
     showEntries(std::move(subfolders));
     emit changed();

@@ -17,9 +17,9 @@ public:
     DirectoryListBox(const DriveTable& drives, double scale, QWidget* parent = nullptr);
 
     const std::string& Directory() const { return directory_; }
-    // Shows path, makes it the process's current folder and raises changed. Does nothing when
-    // path is the folder shown. Throws IoException, keeping the folder and entries shown, when
-    // path cannot be entered.
+    // Shows path and raises changed; the process's current folder stays as it is. Does nothing
+    // when path is the folder shown. Throws IoException, keeping the folder and entries shown,
+    // when path cannot be read.
     void setDirectory(const std::string& path);
 
     // The letter of the drive that holds the folder shown; '\0' when no drive holds it.

@@ -1,5 +1,7 @@
 #include "DriveCombo.h"
 
+#include "PlainText.h"
+
 #include <QStyle>
 
 #include <cmath>
@@ -32,13 +34,21 @@ DriveCombo::DriveCombo(const DriveTable& drives, double scale, QWidget* parent)
     const int side = static_cast<int>(std::lround(IconSide * scale));
     setIconSize(QSize(side, side));
     setMaxVisibleItems(VisibleEntries);
+    setDrives(drives, '\0');
+    connect(this, &QComboBox::activated, this, &DriveCombo::pick);
+}
+
+void DriveCombo::setDrives(const DriveTable& drives, char chosen) {
+    clear();
     for (const ::Drive& drive : drives.drives()) {
         addItem(iconFor(drive.kind, *style()), QString::fromStdString(drive.displayName).trimmed(),
                 QChar::fromLatin1(drive.letter));
-        setItemData(count() - 1, QString::fromStdString(drive.mountPath), Qt::ToolTipRole);
+        setItemData(count() - 1, asPlainText(QString::fromStdString(drive.mountPath)),
+                    Qt::ToolTipRole);
     }
-    setCurrentIndex(drives.drives().empty() ? -1 : 0);
-    connect(this, &QComboBox::activated, this, &DriveCombo::pick);
+    const int chosenIndex = chosen != '\0' ? findData(QChar::fromLatin1(chosen)) : -1;
+    drive_ = chosenIndex >= 0 ? chosen : '\0';
+    setCurrentIndex(chosenIndex >= 0 ? chosenIndex : (count() > 0 ? 0 : -1));
 }
 
 void DriveCombo::pick(int index) {

@@ -6,7 +6,7 @@
 
 // The drive selector: every drive of the table, with the icon theme's icon for its kind and its
 // display name. The first entry is highlighted at start, but no drive is chosen until the user
-// picks one.
+// picks one. The drives shown can be replaced while the window is open.
 class DriveCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -17,6 +17,9 @@ public:
     // Chooses the entry at index as a pick by the user does, and raises changed; also when
     // that drive is chosen already.
     void pick(int index);
+    // Shows the drives of table instead, raising no change. The entry of chosen is highlighted
+    // and chosen; with '\0' the first entry is highlighted and no drive is chosen, as at start.
+    void setDrives(const DriveTable& drives, char chosen);
 
 signals:
     void changed();

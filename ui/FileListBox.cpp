@@ -34,9 +34,6 @@ void FileListBox::setDirectory(const std::string& path) {
     if (const int code = listFiles(path, names)) {
         throw IoException(code);
     }
-    if (const int code = changeCurrentFolder(path)) {
-        throw IoException(code);
-    }
     directory_ = path;
     showFiles(std::move(names));
 }

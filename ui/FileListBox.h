@@ -13,8 +13,8 @@ public:
     explicit FileListBox(double scale, QWidget* parent = nullptr);
 
     const std::string& Directory() const { return directory_; }
-    // Lists path and makes it the process's current folder. Does nothing when path is the
-    // folder listed. Throws IoException, keeping what is listed, when path cannot be entered.
+    // Lists path; the process's current folder stays as it is. Does nothing when path is the
+    // folder listed. Throws IoException, keeping what is listed, when path cannot be read.
     void setDirectory(const std::string& path);
 
     // Repaints the list; the folder is not read again.

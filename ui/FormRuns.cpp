@@ -3,6 +3,7 @@
 #include "FailureText.h"
 #include "FormTexts.h"
 #include "IoException.h"
+#include "PlainText.h"
 #include "QuickReservation.h"
 #include "QuickTexts.h"
 #include "RecordedFacts.h"
@@ -88,7 +89,7 @@ void TForm1::tellVerdict(RunKind kind, char letter, std::optional<int> failureCo
         scrollLogToEnd();
     }
     setWindowTitle(verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(facts)));
-    setToolTip(QString::fromStdString(line));
+    setToolTip(asPlainText(QString::fromStdString(line)));
     verdictLine_ = line;
     reportRunEnded(facts, verdict);
 }

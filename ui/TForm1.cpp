@@ -7,6 +7,7 @@
 #include "FormTexts.h"
 #include "HandlerExceptions.h"
 #include "IntToStrWithCommas.h"
+#include "MountWatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +36,8 @@ TForm1::TForm1(DriveTable drives, FileService& files, TimeTextSource timeText, d
     connectHandlers();
     runner_.setProgress(this);
 }
+
+TForm1::~TForm1() = default;
 
 double TForm1::screenScale() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -120,16 +123,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::DriveCBChange() {
     const char letter = DriveCB->Drive();
-    const int driveNum = driveNumber(letter);
-    const std::int64_t freeBytes = files_.DiskFree(driveNum);
-    const std::int64_t sizeBytes = files_.DiskSize(driveNum);
-    const std::string onDrive = std::string(1, letter) + ":";
-    setFittedText(
-        lFree, QString::fromStdString(IntToStrWithCommas(freeBytes) + " bytes free on " + onDrive),
-        valueLabelRoom());
-    setFittedText(lSize,
-                  QString::fromStdString(IntToStrWithCommas(sizeBytes) + " bytes on " + onDrive),
-                  valueLabelRoom());
+    const auto [freeBytes, sizeBytes] = showDriveFigures(letter);
     status1_.show("");
     status2_.show("");
     if (!runner_.running()) {
@@ -140,6 +134,20 @@ void TForm1::DriveCBChange() {
         status1_.show(UsedSpaceHint);
     }
     DirLB->setDrive(letter);
+}
+
+std::pair<std::int64_t, std::int64_t> TForm1::showDriveFigures(char letter) {
+    const int driveNum = driveNumber(letter);
+    const std::int64_t freeBytes = files_.DiskFree(driveNum);
+    const std::int64_t sizeBytes = files_.DiskSize(driveNum);
+    const std::string onDrive = std::string(1, letter) + ":";
+    setFittedText(
+        lFree, QString::fromStdString(IntToStrWithCommas(freeBytes) + " bytes free on " + onDrive),
+        valueLabelRoom());
+    setFittedText(lSize,
+                  QString::fromStdString(IntToStrWithCommas(sizeBytes) + " bytes on " + onDrive),
+                  valueLabelRoom());
+    return {freeBytes, sizeBytes};
 }
 
 void TForm1::DirLBChange() {

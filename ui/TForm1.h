@@ -15,13 +15,16 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class DirectoryListBox;
 class DriveCombo;
 class FileListBox;
+class MountWatch;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,6 +40,14 @@ public:
     // scale: the screen's resolution over the 96 dots per inch the layout is drawn for.
     TForm1(DriveTable drives, FileService& files, TimeTextSource timeText,
            double scale = screenScale(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Follows the system's drives from now on: within 2 s of a change of the mount table, read
+    // gives the new table, adopt hands it to the file service, and drivesChanged shows it. While
+    // a run is in progress the table in use stays, so the run's drive cannot change under it;
+    // the change is shown once the run has ended.
+    void followDrives(std::function<DriveTable()> read,
+                      std::function<void(const DriveTable&)> adopt);
 
     static double screenScale();
 
@@ -70,6 +81,10 @@ public:
     void QuitButtonClick();
     void DriveCBChange();
     void DirLBChange();
+    // Shows a new table of the system's drives. The chosen drive stays chosen while the table
+    // holds it; once it has gone, the panel shows no drive, as at start. Lists that show a
+    // folder of a drive that has gone show the folder they showed at start.
+    void drivesChanged(DriveTable drives);
 
     void clearLog() override;
     void addLogLine(std::string_view line) override;
@@ -118,6 +133,9 @@ private:
     int scaled(int value) const;
     template <typename Sender, typename Signal>
     void connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
+    // Free and total bytes of the drive, as the labels now show them.
+    std::pair<std::int64_t, std::int64_t> showDriveFigures(char letter);
+    void checkDrives();
     void showStatusNow();
     void appendToMemo(std::string_view line);
     void showRunEnded();
@@ -131,6 +149,10 @@ private:
     DriveDescription describeDrive(char letter) const;
 
     DriveTable drives_;
+    std::unique_ptr<MountWatch> mountWatch_;
+    std::function<DriveTable()> readDrives_;
+    std::function<void(const DriveTable&)> adoptDrives_;
+    bool drivesStale_ = false;
     FileService& files_;
     TestRunner runner_;
     double scale_;

@@ -1,13 +1,17 @@
 #include "ApplicationTitle.h"
 #include "DirectoryListBox.h"
+#include "ExplainedError.h"
 #include "FormFixture.h"
+#include "HandlerExceptions.h"
 #include "OrvalinApplication.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <chrono>
@@ -22,7 +26,19 @@ struct SeenBox {
     QString informative;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList shown; // the texts of the box as they show, markup taken as markup
 };
+
+QString shownText(const QLabel& label) {
+    const bool rich = label.textFormat() == Qt::RichText ||
+                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (!rich) {
+        return label.text();
+    }
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText();
+}
 
 class BoxCloser {
 public:
@@ -39,8 +55,12 @@ private:
         if (box == nullptr) {
             return;
         }
+        QStringList shown;
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            shown << shownText(*label);
+        }
         seen.append({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
-                     box->standardButtons()});
+                     box->standardButtons(), shown});
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     }
     QTimer timer_;
@@ -62,6 +82,7 @@ private slots:
     void failureInsideARunShowsTheBoxAndTheRunGoesOn();
     void folderThatCannotBeOpenedShowsTheErrorBox();
     void localeChangeIsPassedOn();
+    void errorBoxShowsAFoldersNameAsItIs();
 };
 
 void ApplicationTest::titleComesFromTheExecutableName_data() {
@@ -160,6 +181,23 @@ void ApplicationTest::localeChangeIsPassedOn() {
     QCoreApplication::sendEvent(&application(), &change);
     application().setLocaleChangeHandler({});
     QCOMPARE(changes, 1);
+}
+
+// A map saved to a stick's folder named with markup: the box names the folder as it is.
+void ApplicationTest::errorBoxShowsAFoldersNameAsItIs() {
+    BoxCloser closer;
+    QTimer::singleShot(0, [] {
+        runHandler([] {
+            throw ExplainedError("Could not save \"/media/<b>bold</b>/map.svg\"",
+                                 "No space left on <i>the drive</i>");
+        });
+    });
+    QTRY_COMPARE(closer.seen.size(), 1);
+
+    QVERIFY2(closer.seen[0].shown.contains("Could not save \"/media/<b>bold</b>/map.svg\""),
+             qPrintable(closer.seen[0].shown.join('|')));
+    QVERIFY2(closer.seen[0].shown.contains("No space left on <i>the drive</i>"),
+             qPrintable(closer.seen[0].shown.join('|')));
 }
 
 int main(int argc, char** argv) {

@@ -130,6 +130,28 @@ TEST_F(PlainRunMap, TheHeadingIsEscapedAndTheRunMayStillGoOn) {
     }
 }
 
+// A label holds whatever its file system lets it hold. XML 1.0 allows no control characters and
+// no bytes that are not UTF-8, not even as references: the map must still parse, and show them.
+TEST_F(PlainRunMap, ControlCharactersAndStrayBytesOfALabelShowAndKeepTheMapWellFormed) {
+    struct Case {
+        std::string label;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x1b[31mRED\x1b]0;X\a", "\u241b[31mRED\u241b]0;X\u2407"},
+        {"<b>bold</b>\ttab", "<b>bold</b>\ttab"},
+        {std::string("a\0b\x7f", 4), "a\u2400b\x7f"},
+        {"caf\xe9 \xc0\xaf \xed\xa0\x80", "caf\ufffd \ufffd\ufffd \ufffd\ufffd\ufffd"},
+        {"\xef\xbf\xbe \xf0\x9f\x92\xbe", "\ufffd \U0001F4BE"},
+    };
+    for (const Case& c : cases) {
+        subject.heading = "PASS E: (/media/" + c.label + ")";
+        const SvgDocument map = parseSvg(driveMapSvg(subject, MapTheme::Light));
+        ASSERT_TRUE(map.wellFormed) << map.error << " for " << c.shown;
+        EXPECT_EQ(map.textOf("heading"), "PASS E: (/media/" + c.shown + ")");
+    }
+}
+
 // A drive that claims four times the storage it has and wraps its upper addresses onto the
 // lower ones: the capacity test's real capacity is a line at the end of what the drive holds.
 TEST(CapacityRunMap, TheRealCapacityOfAWrapAroundFakeIsALineAtItsPlace) {

@@ -1,7 +1,6 @@
 #include "Folders.h"
 
 #include "ErrnoMap.h"
-#include "ResultCodes.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -56,10 +55,6 @@ int listEntries(const std::string& path, EntryKind wanted, std::vector<std::stri
 }
 
 } // namespace
-
-int changeCurrentFolder(const std::string& path) {
-    return ::chdir(path.c_str()) == 0 ? ResultCode::Success : resultCodeFromErrno(errno);
-}
 
 std::string currentFolder() {
     std::string buffer(256, '\0');

@@ -24,6 +24,8 @@ public:
                                  int samples) override;
 
     const DriveTable& table() const { return table_; }
+    // Serves the drives of table from now on, as the system's drives come and go.
+    void setTable(DriveTable table) { table_ = std::move(table); }
     // The block device whose cache a FUSE volume's daemon reads through, or empty.
     static std::string cachedDeviceOf(const Drive& drive);
 

@@ -62,13 +62,6 @@ TEST_F(FoldersTest, FolderThatCannotBeReadGivesItsCode) {
     std::vector<std::string> names;
     EXPECT_EQ(listSubfolders(root_ / "nothing here", names), ResultCode::FileNotFound);
     EXPECT_EQ(listFiles(root_ / "notes.txt", names), ResultCode::FileNotFound);
-    EXPECT_EQ(changeCurrentFolder(root_ / "nothing here"), ResultCode::FileNotFound);
-    EXPECT_EQ(changeCurrentFolder(root_ / "notes.txt"), ResultCode::FileNotFound);
-}
-
-TEST_F(FoldersTest, ChangingTheFolderMakesItCurrent) {
-    ASSERT_EQ(changeCurrentFolder(root_ / "photos 2024"), ResultCode::Success);
-    EXPECT_EQ(currentFolder(), (root_ / "photos 2024").string());
 }
 
 TEST_F(FoldersTest, LongCurrentFolderIsReadWhole) {
@@ -77,7 +70,7 @@ TEST_F(FoldersTest, LongCurrentFolderIsReadWhole) {
         deep /= std::string(40, static_cast<char>('a' + i));
     }
     fs::create_directories(deep);
-    ASSERT_EQ(changeCurrentFolder(deep), ResultCode::Success);
+    fs::current_path(deep);
     EXPECT_EQ(currentFolder(), deep.string());
 }
 

@@ -1,9 +1,7 @@
 #include "Folders.h"
 
 #include "FolderEntries.h"
-#include "ResultCodes.h"
 #include "Wide.h"
-#include "Win32Errors.h"
 
 namespace {
 
@@ -25,11 +23,6 @@ int listEntries(const std::string& path, bool folders, std::vector<std::string>&
 }
 
 } // namespace
-
-int changeCurrentFolder(const std::string& path) {
-    return SetCurrentDirectoryW(wide(path).c_str()) ? ResultCode::Success
-                                                    : resultCodeFromWin32Error(GetLastError());
-}
 
 std::string currentFolder() {
     const DWORD needed = GetCurrentDirectoryW(0, nullptr);

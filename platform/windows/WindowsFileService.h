@@ -22,6 +22,8 @@ public:
                                  int samples) override;
 
     const DriveTable& table() const { return table_; }
+    // Serves the drives of table from now on, as the system's drives come and go.
+    void setTable(DriveTable table) { table_ = std::move(table); }
 
 private:
     const Drive* driveOfNumber(int driveNum) const;

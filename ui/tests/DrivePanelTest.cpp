@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -41,6 +42,35 @@ QList<int> depths(const QListWidget* list) {
     return result;
 }
 
+// The fixture's drive with folderLetter's folder as it shows in a new table of the drives, under
+// letter.
+Drive driveAt(const FormFixture& fixture, char folderLetter, char letter) {
+    Drive drive;
+    drive.letter = letter;
+    drive.mountPath = fixture.folder(folderLetter);
+    drive.displayName = std::string(1, folderLetter) + "-drive (" + letter + ":)";
+    drive.fileSystem = "tmpfs";
+    return drive;
+}
+
+// The text a tool tip shows: Qt shows one that looks like markup as rich text.
+QString shownAs(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
+QStringList driveEntries(const DriveCombo& combo) {
+    QStringList entries;
+    for (int index = 0; index < combo.count(); ++index) {
+        entries << combo.itemText(index);
+    }
+    return entries;
+}
+
 } // namespace
 
 class DrivePanelTest : public QObject {
@@ -63,6 +93,9 @@ private slots:
     void fileListShowsOrdinaryVisibleFilesSorted();
     void fileListKeepsWhatItShowsWhenTheFolderCannotBeEntered();
     void listsAreNotReadAgainAfterARun();
+    void chosenDriveStaysChosenWhileOthersComeAndGo();
+    void chosenDriveThatGoesAwayLeavesNoDriveChosen();
+    void textsFromADriveShowAsTheyAre();
 };
 
 void DrivePanelTest::labelsGiveSizeFreeSpaceAndTheHint_data() {
@@ -158,6 +191,7 @@ void DrivePanelTest::eachDriveShowsTheThemesIconForItsKind() {
 }
 
 void DrivePanelTest::eachPickByKeysOrMouseRaisesOneChange() {
+    const QString startFolder = QDir::currentPath();
     FormFixture fixture;
     fixture.form->show();
     QSignalSpy changes(fixture.form->DriveCB, &DriveCombo::changed);
@@ -167,7 +201,8 @@ void DrivePanelTest::eachPickByKeysOrMouseRaisesOneChange() {
     QCOMPARE(fixture.form->drive(), 'F');
     QCOMPARE(fixture.form->lSize->text(), "67,108,864 bytes on F:");
     QCOMPARE(fixture.form->DirLB->Directory(), fixture.folder('F'));
-    QCOMPARE(QDir::currentPath().toStdString(), fixture.folder('F'));
+    // The shown folder is the list's own: making it current would keep the drive busy.
+    QCOMPARE(QDir::currentPath(), startFolder);
 
     QTest::keyClick(fixture.form->DriveCB, Qt::Key_Up);
     QCOMPARE(changes.count(), 2);
@@ -260,6 +295,7 @@ void DrivePanelTest::folderListThatOverflowsGetsAScrollBar() {
 }
 
 void DrivePanelTest::movingTheHighlightOpensThatFolder() {
+    const QString startFolder = QDir::currentPath();
     FormFixture fixture;
     fixture.makeFolder('E', "one/two");
     fixture.makeFile('E', "one/in-one.txt");
@@ -271,7 +307,7 @@ void DrivePanelTest::movingTheHighlightOpensThatFolder() {
     QTRY_COMPARE(fixture.form->DirLB->Directory(), fixture.folder('E', "one"));
     QCOMPARE(fixture.folderEntries(), QStringList({"E-drive (E:)", "one", "two"}));
     QCOMPARE(fixture.fileEntries(), QStringList({"in-one.txt"}));
-    QCOMPARE(QDir::currentPath().toStdString(), fixture.folder('E', "one"));
+    QCOMPARE(QDir::currentPath(), startFolder);
     QCOMPARE(folderChanges.count(), 1);
 
     // Enter on the folder already open neither re-reads nor raises a change.
@@ -299,7 +335,6 @@ void DrivePanelTest::folderThatCannotBeEnteredKeepsTheList() {
     QCOMPARE(fixture.folderEntries(), QStringList({"E-drive (E:)", "gone", "stays"}));
     QCOMPARE(fixture.form->DirLB->currentRow(), 1);
     QCOMPARE(fixture.fileEntries(), QStringList({"top.txt"}));
-    QCOMPARE(QDir::currentPath().toStdString(), fixture.folder('E'));
 }
 
 void DrivePanelTest::fileListShowsOrdinaryVisibleFilesSorted() {
@@ -348,6 +383,77 @@ void DrivePanelTest::listsAreNotReadAgainAfterARun() {
     fixture.pick('F');
     fixture.pick('E');
     QCOMPARE(fixture.fileEntries(), QStringList({"before.txt", "during.XXX"}));
+}
+
+void DrivePanelTest::chosenDriveStaysChosenWhileOthersComeAndGo() {
+    FormFixture fixture;
+    fixture.makeFolder('F', "photos");
+    fixture.pick('F');
+    fixture.form->DirLB->setDirectory(fixture.folder('F', "photos"));
+    QSignalSpy driveChanges(fixture.form->DriveCB, &DriveCombo::changed);
+    QSignalSpy folderChanges(fixture.form->DirLB, &DirectoryListBox::changed);
+    // E: went away; with letters in mount-table order, F: moved to E:.
+    fixture.form->drivesChanged(
+        DriveTable({driveAt(fixture, 'F', 'E'), driveAt(fixture, 'G', 'F')}));
+
+    QCOMPARE(driveEntries(*fixture.form->DriveCB), QStringList({"F-drive (E:)", "G-drive (F:)"}));
+    QCOMPARE(fixture.form->DriveCB->currentText(), "F-drive (E:)");
+    QCOMPARE(fixture.form->drive(), 'E');
+    QCOMPARE(fixture.form->lSize->text(), "67,108,864 bytes on E:");
+    QCOMPARE(fixture.form->DirLB->Directory(), fixture.folder('F', "photos"));
+    QCOMPARE(driveChanges.count(), 0);
+    QCOMPARE(folderChanges.count(), 0);
+}
+
+void DrivePanelTest::chosenDriveThatGoesAwayLeavesNoDriveChosen() {
+    const QString startFolder = QDir::currentPath();
+    FormFixture fixture;
+    fixture.makeFolder('E', "photos");
+    fixture.makeFile('E', "photos/one.jpg");
+    fixture.form->show();
+    fixture.pick('E');
+    fixture.form->DirLB->setDirectory(fixture.folder('E', "photos"));
+    QCOMPARE(fixture.fileEntries(), QStringList({"one.jpg"}));
+    fixture.form->drivesChanged(DriveTable({driveAt(fixture, 'F', 'F')}));
+
+    QCOMPARE(driveEntries(*fixture.form->DriveCB), QStringList({"F-drive (F:)"}));
+    QCOMPARE(fixture.form->DriveCB->currentIndex(), 0);
+    QCOMPARE(fixture.form->drive(), '\0');
+    QCOMPARE(fixture.form->lFree->text(), QString());
+    QCOMPARE(fixture.form->lSize->text(), QString());
+    QCOMPARE(QString::fromStdString(fixture.form->DirLB->Directory()), startFolder);
+    QCOMPARE(QString::fromStdString(fixture.form->FileLB->Directory()), startFolder);
+}
+
+// A stick's label, folders and files are the stick's own: markup in them is text, never
+// formatting, and terminal sequences are characters like any other.
+void DrivePanelTest::textsFromADriveShowAsTheyAre() {
+    FormFixture fixture(64 * 512);
+    // A label may hold a slash; a name cannot.
+    const std::string label = "<b>bold</b>\x1b[31m";
+    const std::string name = "<b>bold<br>\x1b[31m";
+    fixture.makeFolder('E', name + "/" + name);
+    fixture.makeFile('E', name + "/" + name + ".txt");
+    Drive stick = driveAt(fixture, 'E', 'H');
+    stick.mountPath = fixture.folder('E', name);
+    stick.displayName = label + " (H:)";
+    fixture.form->drivesChanged(DriveTable({driveAt(fixture, 'E', 'E'), stick}));
+    fixture.form->show();
+    fixture.pick('H');
+
+    const QString shownLabel = QString::fromStdString(stick.displayName);
+    const QString shownName = QString::fromStdString(name);
+    QCOMPARE(fixture.form->DriveCB->currentText(), shownLabel);
+    QCOMPARE(shownAs(fixture.form->DriveCB->itemData(1, Qt::ToolTipRole).toString()),
+             QString::fromStdString(stick.mountPath));
+    QCOMPARE(fixture.folderEntries(), QStringList({shownLabel, shownName}));
+    QCOMPARE(fixture.fileEntries(), QStringList({shownName + ".txt"}));
+    QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
+    QVERIFY2(shownAs(fixture.form->toolTip()).contains(QString::fromStdString(stick.mountPath)),
+             qPrintable(fixture.form->toolTip()));
+    for (const QLabel* shownText : fixture.form->findChildren<QLabel*>()) {
+        QVERIFY2(shownText->textFormat() == Qt::PlainText, qPrintable(shownText->objectName()));
+    }
 }
 
 QTEST_MAIN(DrivePanelTest)

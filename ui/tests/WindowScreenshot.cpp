@@ -57,7 +57,6 @@ int main(int argc, char** argv) {
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         QApplication::setPalette(darkPalette());
     }
-    // Picking a drive makes its folder the current one.
     const QString windowPicture = absolute(argv[first]);
     const QString mapPicture = argc - first == 2 ? absolute(argv[first + 1]) : QString();
     // The drive's folder is where the fake device says its files are, so that the log and the

@@ -1,0 +1,74 @@
+// How the window follows drives that come and go while it is open.
+#include "DirectoryListBox.h"
+#include "DriveCombo.h"
+#include "FolderPaths.h"
+#include "Folders.h"
+#include "HandlerExceptions.h"
+#include "MountWatch.h"
+#include "TForm1.h"
+
+#include <QTimer>
+
+namespace {
+
+// Often enough that a stick shows well within 2 s of being mounted.
+constexpr int DriveCheckMilliseconds = 500;
+
+// A drive is its file system at its mount path: a stick mounted again at the same path is
+// another drive, one that kept its path and file system but moved to another letter is not.
+const Drive* sameDrive(const DriveTable& drives, const std::optional<Drive>& drive) {
+    if (!drive) {
+        return nullptr;
+    }
+    const Drive* found = drives.findByMountPath(drive->mountPath);
+    return found != nullptr && found->deviceId == drive->deviceId ? found : nullptr;
+}
+
+std::optional<Drive> copyOf(const Drive* drive) {
+    return drive != nullptr ? std::optional<Drive>(*drive) : std::nullopt;
+}
+
+std::string startFolder() {
+    const std::string folder = currentFolder();
+    return folder.empty() ? "/" : folder;
+}
+
+} // namespace
+
+void TForm1::followDrives(std::function<DriveTable()> read,
+                          std::function<void(const DriveTable&)> adopt) {
+    readDrives_ = std::move(read);
+    adoptDrives_ = std::move(adopt);
+    mountWatch_ = std::make_unique<MountWatch>();
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { runHandler([this] { checkDrives(); }); });
+    timer->start(DriveCheckMilliseconds);
+}
+
+void TForm1::checkDrives() {
+    drivesStale_ = mountWatch_->changed() || drivesStale_;
+    if (drivesStale_ && !runner_.running()) {
+        drivesStale_ = false;
+        DriveTable drives = readDrives_();
+        if (adoptDrives_) {
+            adoptDrives_(drives);
+        }
+        drivesChanged(std::move(drives));
+    }
+}
+
+void TForm1::drivesChanged(DriveTable drives) {
+    const std::optional<Drive> chosen = copyOf(drives_.find(DriveCB->Drive()));
+    const std::optional<Drive> shown = copyOf(driveHolding(drives_, DirLB->Directory()));
+    drives_ = std::move(drives);
+    const Drive* chosenNow = sameDrive(drives_, chosen);
+    DriveCB->setDrives(drives_, chosenNow != nullptr ? chosenNow->letter : '\0');
+    if (chosen && chosenNow == nullptr) {
+        FormShow();
+    } else if (chosenNow != nullptr && chosenNow->letter != chosen->letter) {
+        showDriveFigures(chosenNow->letter);
+    }
+    if (shown && sameDrive(drives_, shown) == nullptr) {
+        DirLB->setDirectory(startFolder());
+    }
+}

@@ -1,0 +1,7 @@
+#include "PlainText.h"
+
+#include <QTextDocument>
+
+QString asPlainText(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
