@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "DriveList.h"
 #include "DriveSession.h"
+#include "SystemDrives.h"
 #include "SystemFileService.h"
 #include "Verdict.h"
 
@@ -16,8 +17,12 @@ int usageError(const std::string& message) {
     return ExitCode::CouldNotTest;
 }
 
+void message(const std::string& text) {
+    std::fprintf(stderr, "orvalin-cli: %s\n", text.c_str());
+}
+
 int listDrives() {
-    const DriveTable table = DriveTable::readSystem();
+    const DriveTable table = readSystemDrives(message);
     SystemFileService files(table);
     for (const std::string& line : driveListLines(table.drives(), files)) {
         std::printf("%s\n", line.c_str());

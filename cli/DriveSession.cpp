@@ -12,6 +12,7 @@
 #include "Report.h"
 #include "ResultCodes.h"
 #include "StopSignals.h"
+#include "SystemDrives.h"
 #include "SystemErrors.h"
 #include "SystemFileService.h"
 #include "Terminal.h"
@@ -232,7 +233,7 @@ int runDrives(const CliArguments& arguments) {
         return ExitCode::CouldNotTest;
     }
     const RunKind kind = kindOf(arguments);
-    const DriveTable table = DriveTable::readSystem();
+    const DriveTable table = readSystemDrives(message);
     const std::vector<const Drive*> drives = chooseDrives(table, arguments.drives);
     if (drives.empty() || (!arguments.force && refuseSystemDrives(drives, kind))) {
         return ExitCode::CouldNotTest;

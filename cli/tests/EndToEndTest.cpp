@@ -689,4 +689,81 @@ TEST(EndToEnd, AMapFolderGetsOneMapPerDriveNamedAsTheLogs) {
     fs::remove_all(folder);
 }
 
+// Points the letters' state folder somewhere of the test's for its length.
+class StateFolder {
+public:
+    explicit StateFolder(const fs::path& folder) : folder_(folder) {
+        if (const char* old = std::getenv("XDG_STATE_HOME")) {
+            old_ = old;
+        }
+        ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    ~StateFolder() {
+        if (old_.empty()) {
+            ::unsetenv("XDG_STATE_HOME");
+        } else {
+            ::setenv("XDG_STATE_HOME", old_.c_str(), 1);
+        }
+        fs::remove_all(folder_);
+    }
+
+private:
+    fs::path folder_;
+    std::string old_;
+};
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("orvalin-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The line of --list output for the drive at mount; empty when there is none.
+std::string listLineOf(const std::string& listed, const std::string& mount) {
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("  " + mount + "  ") != std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A letter that --list gave stays with its volume when a volume listed before it goes away.
+TEST(EndToEnd, ALetterNamesTheVolumeListGaveItAfterAnotherWentAway) {
+    const StateFolder state(freshFolder("letters"));
+    std::unique_ptr<ScratchVolume> first;
+    std::unique_ptr<ScratchVolume> second;
+    mountTmpfs(first, 2 * MiB);
+    if (!first) {
+        return;
+    }
+    mountTmpfs(second, 2 * MiB);
+    if (!second) {
+        return;
+    }
+    const std::string mount = second->mountPath();
+    const std::string line = listLineOf(runCli({"--list"}).out, mount);
+    ASSERT_FALSE(line.empty());
+    const std::string letter = line.substr(0, 2);
+    first.reset();
+    EXPECT_EQ(listLineOf(runCli({"--list"}).out, mount).substr(0, 2), letter);
+    const CliResult run = runCli({letter});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("PASS " + letter + " (" + mount + ")"));
+}
+
+TEST(EndToEnd, LettersThatCannotBeKeptAreSaidOnceAndTheListStillComes) {
+    const fs::path folder = freshFolder("no-state");
+    std::ofstream(folder / "orvalin") << "a file where the folder would be";
+    const StateFolder state(folder);
+    const CliResult listed = runCli({"--list"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_THAT(listed.out, StartsWith("Drive  Name"));
+    EXPECT_THAT(listed.err, StartsWith("orvalin-cli: warning: drive letters cannot be kept"));
+    EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << listed.err;
+}
+
 } // namespace
