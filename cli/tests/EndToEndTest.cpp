@@ -766,4 +766,32 @@ TEST(EndToEnd, LettersThatCannotBeKeptAreSaidOnceAndTheListStillComes) {
     EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << listed.err;
 }
 
+// Two runs started on one drive: the second is refused at once, naming the first, and writes
+// nothing; the first goes on to pass.
+TEST(EndToEnd, ASecondRunOnADriveIsRefusedNamingTheFirstAndWritesNothing) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 16 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string mount = volume->mountPath();
+    CliProcess first({mount});
+    ASSERT_TRUE(first.waitForLine("Testing ", 10s)) << first.err();
+    // Held still, so that it holds the drive for as long as the second one takes.
+    first.signal(SIGSTOP);
+    const std::vector<std::string> before = entriesOf(mount);
+    const CliResult second = runCli({mount});
+    const std::vector<std::string> after = entriesOf(mount);
+    first.signal(SIGCONT);
+
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.out, "");
+    EXPECT_THAT(second.err, HasSubstr("NOT TESTED "));
+    EXPECT_THAT(second.err, HasSubstr("another run is testing it (process " +
+                                      std::to_string(first.pid()) + "); nothing was written"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(first.finish(), 0) << first.err();
+    EXPECT_THAT(first.err(), HasSubstr("PASS "));
+}
+
 } // namespace

@@ -15,6 +15,7 @@ public:
     std::string rootPath(char driveLetter) override;
     CreateResult create(char driveLetter, const std::string& path) override;
     bool driveWritable(char driveLetter) override;
+    DriveClaim claimDrive(char driveLetter) override;
 
     const DriveTable& table() const { return table_; }
 
