@@ -5,6 +5,7 @@
 #include "DriveSession.h"
 #include "SystemDrives.h"
 #include "SystemFileService.h"
+#include "TerminalText.h"
 #include "Verdict.h"
 
 #include <cstdio>
@@ -13,12 +14,13 @@
 namespace {
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "orvalin-cli: %s (see orvalin-cli --help)\n", message.c_str());
+    std::fprintf(stderr, "orvalin-cli: %s (see orvalin-cli --help)\n",
+                 terminalSafe(message).c_str());
     return ExitCode::CouldNotTest;
 }
 
 void message(const std::string& text) {
-    std::fprintf(stderr, "orvalin-cli: %s\n", text.c_str());
+    std::fprintf(stderr, "orvalin-cli: %s\n", terminalSafe(text).c_str());
 }
 
 int listDrives() {

@@ -1,4 +1,5 @@
 #include "CliProcess.h"
+#include "Command.h"
 #include "DriveTable.h"
 #include "IntToStrWithCommas.h"
 #include "ScratchVolume.h"
@@ -792,6 +793,70 @@ TEST(EndToEnd, ASecondRunOnADriveIsRefusedNamingTheFirstAndWritesNothing) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(first.finish(), 0) << first.err();
     EXPECT_THAT(first.err(), HasSubstr("PASS "));
+}
+
+// A tmpfs mounted at a path of the test's choosing, unmounted and removed at the end; skips
+// the test where it cannot be mounted.
+class CraftedMount {
+public:
+    explicit CraftedMount(const std::string& path) : path_(path) {
+        fs::create_directories(path_);
+        mounted_ =
+            runCommand({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", path_}).exitCode == 0;
+    }
+    ~CraftedMount() {
+        if (mounted_) {
+            runCommand({"umount", path_});
+        }
+        fs::remove(path_);
+    }
+    CraftedMount(const CraftedMount&) = delete;
+    CraftedMount& operator=(const CraftedMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A drive whose label and mount path hold terminal control sequences cannot colour, retitle or
+// clear the terminal through the list, the messages or the verdict; a redirected log keeps the
+// path's bytes, to be compared.
+TEST(EndToEnd, ControlSequencesFromADriveReachTheTerminalEscaped) {
+    const std::string crafted = "/tmp/orvalin-\x1b[2J-" + std::to_string(::getpid());
+    const CraftedMount mount(crafted);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    const std::string shown = "/tmp/orvalin-\\e[2J-" + std::to_string(::getpid());
+    const CliResult listed = runCli({"--list"});
+    EXPECT_THAT(listed.out, HasSubstr("  " + shown + "  "));
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+
+    const CliResult run = runCli({crafted});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("PASS " + std::string{letterOf(crafted), ':'} + " (" + shown + ")"));
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Testing \"" + crafted + "/"));
+    for (const std::string& file : entriesOf(crafted)) {
+        fs::remove(crafted + "/" + file);
+    }
+}
+
+TEST(EndToEnd, AVolumeLabelOfControlSequencesIsListedEscaped) {
+    ScratchVolume::Options options;
+    options.kind = ScratchVolume::Kind::Ext4;
+    options.label = "\x1b[31mRED\x1b]0;X\a";
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        GTEST_SKIP() << "no ext4 volume: " << whyNot;
+    }
+    const CliResult listed = runCli({"--list"});
+    EXPECT_THAT(listed.out, HasSubstr("\\e[31mRED\\e]0;X\\a ("));
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listed.out.find('\a'), std::string::npos);
 }
 
 } // namespace
