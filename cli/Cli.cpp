@@ -3,7 +3,9 @@
 #include "Arguments.h"
 #include "DriveList.h"
 #include "DriveSession.h"
+#include "SystemDrives.h"
 #include "SystemFileService.h"
+#include "TerminalText.h"
 #include "Verdict.h"
 
 #include <cstdio>
@@ -12,12 +14,17 @@
 namespace {
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "orvalin-cli: %s (see orvalin-cli --help)\n", message.c_str());
+    std::fprintf(stderr, "orvalin-cli: %s (see orvalin-cli --help)\n",
+                 terminalSafe(message).c_str());
     return ExitCode::CouldNotTest;
 }
 
+void message(const std::string& text) {
+    std::fprintf(stderr, "orvalin-cli: %s\n", terminalSafe(text).c_str());
+}
+
 int listDrives() {
-    const DriveTable table = DriveTable::readSystem();
+    const DriveTable table = readSystemDrives(message);
     SystemFileService files(table);
     for (const std::string& line : driveListLines(table.drives(), files)) {
         std::printf("%s\n", line.c_str());

@@ -1,6 +1,7 @@
 #include "DriveList.h"
 
 #include "IntToStrWithCommas.h"
+#include "TerminalText.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +24,8 @@ std::size_t displayWidth(const std::string& text) {
 
 Row rowFor(const Drive& drive, FileService& files) {
     const int driveNum = driveNumber(drive.letter);
-    return {std::string{drive.letter, ':'}, drive.displayName, drive.mountPath,
-            IntToStrWithCommas(files.DiskSize(driveNum)),
+    return {std::string{drive.letter, ':'}, terminalSafe(drive.displayName),
+            terminalSafe(drive.mountPath), IntToStrWithCommas(files.DiskSize(driveNum)),
             IntToStrWithCommas(files.DiskFree(driveNum))};
 }
 

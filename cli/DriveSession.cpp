@@ -12,9 +12,11 @@
 #include "Report.h"
 #include "ResultCodes.h"
 #include "StopSignals.h"
+#include "SystemDrives.h"
 #include "SystemErrors.h"
 #include "SystemFileService.h"
 #include "Terminal.h"
+#include "TerminalText.h"
 #include "Utf8Path.h"
 #include "VolumeLabels.h"
 
@@ -37,13 +39,15 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Messages name drives, whose labels and paths may hold control characters.
 void message(const std::string& text) {
-    std::fprintf(stderr, "orvalin-cli: %s\n", text.c_str());
+    std::fprintf(stderr, "orvalin-cli: %s\n", terminalSafe(text).c_str());
     std::fflush(stderr);
 }
 
+// Shown on the terminal's progress lines as well as in messages.
 std::string driveName(const Drive& drive) {
-    return std::string{drive.letter, ':'} + " (" + drive.mountPath + ")";
+    return terminalSafe(std::string{drive.letter, ':'} + " (" + drive.mountPath + ")");
 }
 
 RunKind kindOf(const CliArguments& arguments) {
@@ -190,6 +194,7 @@ std::unique_ptr<DriveTest> testFor(DriveSlot& slot, RunKind kind, ProgressBoard*
     setup.window = {.drive = setup.letter,
                     .log = slot.log,
                     .sharedTerminal = sharedTerminal,
+                    .terminalLog = slot.log == stdout && isTerminal(StandardOutput),
                     .pendingSignal = receivedStopSignal};
     setup.timeText = [format] { return formatTimeOfDay(format, currentTimeOfDay()); };
     setup.request.kind = kind;
@@ -217,7 +222,7 @@ int tellResults(const std::vector<DriveSlot>& slots,
         const Verdict verdict = tests[i]->verdict();
         for (const std::string& line :
              resultLines(tests[i]->result(), verdict, slots[i].name, systemError)) {
-            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "%s\n", terminalSafe(line).c_str());
         }
         exitCode = worstExitCode(exitCode, verdict.exitCode);
     }
@@ -232,7 +237,7 @@ int runDrives(const CliArguments& arguments) {
         return ExitCode::CouldNotTest;
     }
     const RunKind kind = kindOf(arguments);
-    const DriveTable table = DriveTable::readSystem();
+    const DriveTable table = readSystemDrives(message);
     const std::vector<const Drive*> drives = chooseDrives(table, arguments.drives);
     if (drives.empty() || (!arguments.force && refuseSystemDrives(drives, kind))) {
         return ExitCode::CouldNotTest;

@@ -1,5 +1,6 @@
 #include "DriveTest.h"
 
+#include "DriveLock.h"
 #include "FailureText.h"
 #include "IoException.h"
 #include "RecordedFacts.h"
@@ -35,6 +36,10 @@ void DriveTest::execute() {
     const auto start = setup_.clock();
     try {
         run_->execute();
+    } catch (const DriveInUse& error) {
+        refuse({VerdictKind::NotTested, ExitCode::CouldNotTest,
+                driveInUseReason(error.holder()) + "; nothing was written"});
+        return;
     } catch (const IoException& error) {
         result_.facts.abandoned = true;
         result_.failureCode = error.code();

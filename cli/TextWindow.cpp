@@ -1,11 +1,13 @@
 #include "TextWindow.h"
 
+#include "TerminalText.h"
+
 #include <utility>
 
 TextWindow::TextWindow(TextWindowSetup setup) : setup_(std::move(setup)) {}
 
 void TextWindow::addLogLine(std::string_view line) {
-    logBuffer_.assign(line);
+    logBuffer_ = setup_.terminalLog ? terminalSafe(line) : std::string(line);
     logBuffer_ += '\n';
     if (setup_.sharedTerminal != nullptr) {
         setup_.sharedTerminal->writeBetween([this] { writeLogLine(); });

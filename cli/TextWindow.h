@@ -14,6 +14,9 @@ struct TextWindowSetup {
     // The progress lines on the log's terminal, which make way for each log line; nullptr when
     // the log goes elsewhere.
     ProgressBoard* sharedTerminal = nullptr;
+    // The log goes to a terminal: the drive's texts in it (paths, file names) are shown with
+    // their control characters escaped. Elsewhere the log keeps their bytes, to be compared.
+    bool terminalLog = false;
     // The stop signal received so far, 0 while none.
     std::function<int()> pendingSignal = [] { return 0; };
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DriveLock.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -74,6 +76,9 @@ public:
     // writing it, in new files of its root folder named leafName(1), leafName(2), ...; NotReady
     // when the drive's figures cannot be read, the code of the failure when its space cannot
     // be reserved. A drive whose file system cannot be reserved this way gives AccessDenied.
+    // Holds the drive for one run (DriveLock.h); no hold, and the holder's process id, while
+    // another run has it. Where drives are not shared (a fake), every claim is granted.
+    virtual DriveClaim claimDrive(char driveLetter);
     virtual ReserveResult reserveSamples(char driveLetter,
                                          const std::function<std::string(int attempt)>& leafName,
                                          int samples);

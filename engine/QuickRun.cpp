@@ -11,7 +11,7 @@ QuickRun::QuickRun(const RunSeat& seat, std::uint64_t runId) : seat_(seat), runI
 }
 
 void QuickRun::execute() {
-    runOnChosenDrive(seat_.window, [this](char letter) { checkDrive(letter); });
+    runOnChosenDrive(seat_.window, seat_.files, [this](char letter) { checkDrive(letter); });
     result_.figures.phase = RunPhase::Ended;
     seat_.progress->progressed(result_.figures);
 }

@@ -22,9 +22,18 @@ RunFrame::RunFrame(RunWindow& window, FileService& files, TimeTextSource timeTex
       progress_(progressOrNone(progress)), driveWatch_(files), maxBlocksPerFile_(maxBlocksPerFile) {
 }
 
-void runOnChosenDrive(RunWindow& window, const std::function<void(char letter)>& body) {
-    window.clearLog();
+void runOnChosenDrive(RunWindow& window, FileService& files,
+                      const std::function<void(char letter)>& body) {
     const char letter = window.drive();
+    // Asked before the log is cleared: a refused run leaves the window as it was.
+    DriveClaim claim;
+    if (letter != '\0') {
+        claim = files.claimDrive(letter);
+        if (!claim.hold) {
+            throw DriveInUse(letter, claim.holder);
+        }
+    }
+    window.clearLog();
     if (letter == '\0') {
         window.addLogLine("Select a drive first");
         return;
@@ -42,7 +51,7 @@ void runOnChosenDrive(RunWindow& window, const std::function<void(char letter)>&
 
 void RunFrame::run(const std::function<void()>& fill, const std::function<void()>& more) {
     bool ran = false;
-    runOnChosenDrive(window_, [this, &fill, &ran](char letter) {
+    runOnChosenDrive(window_, files_, [this, &fill, &ran](char letter) {
         letter_ = letter;
         fill();
         ran = true;

@@ -22,9 +22,11 @@ enum class FileEnd {
     Stopped, // Abort, Quit or a signal
 };
 
-// Runs body on the window's drive: the log and the stop flag cleared, Abort enabled for its length
-// (an exception included); only "Select a drive first" is logged when no drive is chosen.
-void runOnChosenDrive(RunWindow& window, const std::function<void(char letter)>& body);
+// Runs body on the window's drive, held for it alone: the log and the stop flag cleared, Abort
+// enabled for its length (an exception included); only "Select a drive first" is logged when no
+// drive is chosen. Throws DriveInUse, having done nothing, while another run holds the drive.
+void runOnChosenDrive(RunWindow& window, FileService& files,
+                      const std::function<void(char letter)>& body);
 
 // What every run that fills a drive with test files shares, whatever it writes into a block:
 // the start and the closing lines, the test files and their names, pauses for events where a

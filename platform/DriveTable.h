@@ -31,17 +31,26 @@ struct MountLookups {
     // Whether the medium under a file system is removable or optical, from its source and the
     // device number of the mount table; Fixed when neither or unknown.
     std::function<DriveKind(const std::string& source, std::uint64_t deviceId)> mediumKind;
+    // What the letter of the volume mounted from source at mountPath stays with (LetterBook.h).
+    std::function<std::string(const std::string& source, const std::string& mountPath)>
+        volumeIdentity;
+    // The letters of the drives other than "/", from their identities in mount-table order
+    // ('\0' for none); without it, or without volumeIdentity, letters follow mount-table order.
+    std::function<std::vector<char>(const std::vector<std::string>& identities)> letters;
 };
 
-// The drives of the system, read once. A drive is identified by its file system, not its path.
+// The drives of the system as they were read. A drive is identified by its file system, not its
+// path.
 class DriveTable {
 public:
     DriveTable() = default;
-    explicit DriveTable(std::vector<Drive> drives) : drives_(std::move(drives)) {}
+    explicit DriveTable(std::vector<Drive> drives, bool lettersKept = true)
+        : drives_(std::move(drives)), lettersKept_(lettersKept) {}
 
     // The system's drives: on POSIX from /proc/self/mountinfo, the mount roots, the volume labels
-    // and the kinds of medium; on Windows the system's drive letters. An unreadable table gives
-    // no drives.
+    // and the kinds of medium, with the letters this user's volumes were given before
+    // (LetterState.h); on Windows the system's drive letters. An unreadable table gives no
+    // drives.
     static DriveTable readSystem();
     // POSIX only. Builds the table from mountinfo text, with the drives a desktop's file manager
     // shows: "/" and the first mount of each other file system that mounts all of it, leaving out
@@ -50,6 +59,9 @@ public:
     static DriveTable fromMountInfo(std::string_view mountInfo, const MountLookups& lookups = {});
 
     const std::vector<Drive>& drives() const { return drives_; }
+    // False when the letters could not be kept for the volumes and follow the mount table's
+    // order instead, so that a volume's letter may change when another goes away.
+    bool lettersKept() const { return lettersKept_; }
     // The drive with that letter (either case), or nullptr.
     const Drive* find(char letter) const;
     // The drive whose mount path is exactly path, or nullptr.
@@ -57,4 +69,5 @@ public:
 
 private:
     std::vector<Drive> drives_;
+    bool lettersKept_ = true;
 };

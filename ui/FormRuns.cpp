@@ -1,4 +1,5 @@
 // How the window starts its runs and tells what they came to.
+#include "DriveLock.h"
 #include "ExplainedError.h"
 #include "FailureText.h"
 #include "FormTexts.h"
@@ -35,6 +36,11 @@ void TForm1::startRun(RunKind kind) {
     };
     try {
         runner_.start(kind);
+    } catch (const DriveInUse&) {
+        // Nothing ran: the error box says whose run has the drive.
+        showRunEnded();
+        followRunOnMap(false);
+        throw;
     } catch (const IoException& error) {
         showRunEnded();
         tellVerdict(kind, letter, error.code(), seconds());

@@ -23,6 +23,7 @@ public:
     // ends or timeout passes first.
     bool waitForLine(std::string_view prefix, std::chrono::milliseconds timeout);
     void signal(int number);
+    pid_t pid() const { return pid_; }
     // Sends the signal over and over, as fast as it goes, until the program has ended.
     void signalUntilEnd(int number, std::chrono::milliseconds timeout);
     // Reads everything and waits for the end: the exit code, or -1 when the program was killed

@@ -1,4 +1,5 @@
 #include "CliProcess.h"
+#include "Command.h"
 #include "DriveTable.h"
 #include "IntToStrWithCommas.h"
 #include "ScratchVolume.h"
@@ -687,6 +688,175 @@ TEST(EndToEnd, AMapFolderGetsOneMapPerDriveNamedAsTheLogs) {
     }
     EXPECT_THAT(verdicts[volumes[1]->mountPath()], StartsWith("NOT TESTED "));
     fs::remove_all(folder);
+}
+
+// Points the letters' state folder somewhere of the test's for its length.
+class StateFolder {
+public:
+    explicit StateFolder(const fs::path& folder) : folder_(folder) {
+        if (const char* old = std::getenv("XDG_STATE_HOME")) {
+            old_ = old;
+        }
+        ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    ~StateFolder() {
+        if (old_.empty()) {
+            ::unsetenv("XDG_STATE_HOME");
+        } else {
+            ::setenv("XDG_STATE_HOME", old_.c_str(), 1);
+        }
+        fs::remove_all(folder_);
+    }
+
+private:
+    fs::path folder_;
+    std::string old_;
+};
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("orvalin-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The line of --list output for the drive at mount; empty when there is none.
+std::string listLineOf(const std::string& listed, const std::string& mount) {
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("  " + mount + "  ") != std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A letter that --list gave stays with its volume when a volume listed before it goes away.
+TEST(EndToEnd, ALetterNamesTheVolumeListGaveItAfterAnotherWentAway) {
+    const StateFolder state(freshFolder("letters"));
+    std::unique_ptr<ScratchVolume> first;
+    std::unique_ptr<ScratchVolume> second;
+    mountTmpfs(first, 2 * MiB);
+    if (!first) {
+        return;
+    }
+    mountTmpfs(second, 2 * MiB);
+    if (!second) {
+        return;
+    }
+    const std::string mount = second->mountPath();
+    const std::string line = listLineOf(runCli({"--list"}).out, mount);
+    ASSERT_FALSE(line.empty());
+    const std::string letter = line.substr(0, 2);
+    first.reset();
+    EXPECT_EQ(listLineOf(runCli({"--list"}).out, mount).substr(0, 2), letter);
+    const CliResult run = runCli({letter});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("PASS " + letter + " (" + mount + ")"));
+}
+
+TEST(EndToEnd, LettersThatCannotBeKeptAreSaidOnceAndTheListStillComes) {
+    const fs::path folder = freshFolder("no-state");
+    std::ofstream(folder / "orvalin") << "a file where the folder would be";
+    const StateFolder state(folder);
+    const CliResult listed = runCli({"--list"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_THAT(listed.out, StartsWith("Drive  Name"));
+    EXPECT_THAT(listed.err, StartsWith("orvalin-cli: warning: drive letters cannot be kept"));
+    EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << listed.err;
+}
+
+// Two runs started on one drive: the second is refused at once, naming the first, and writes
+// nothing; the first goes on to pass.
+TEST(EndToEnd, ASecondRunOnADriveIsRefusedNamingTheFirstAndWritesNothing) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 16 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string mount = volume->mountPath();
+    CliProcess first({mount});
+    ASSERT_TRUE(first.waitForLine("Testing ", 10s)) << first.err();
+    // Held still, so that it holds the drive for as long as the second one takes.
+    first.signal(SIGSTOP);
+    const std::vector<std::string> before = entriesOf(mount);
+    const CliResult second = runCli({mount});
+    const std::vector<std::string> after = entriesOf(mount);
+    first.signal(SIGCONT);
+
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.out, "");
+    EXPECT_THAT(second.err, HasSubstr("NOT TESTED "));
+    EXPECT_THAT(second.err, HasSubstr("another run is testing it (process " +
+                                      std::to_string(first.pid()) + "); nothing was written"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(first.finish(), 0) << first.err();
+    EXPECT_THAT(first.err(), HasSubstr("PASS "));
+}
+
+// A tmpfs mounted at a path of the test's choosing, unmounted and removed at the end; skips
+// the test where it cannot be mounted.
+class CraftedMount {
+public:
+    explicit CraftedMount(const std::string& path) : path_(path) {
+        fs::create_directories(path_);
+        mounted_ =
+            runCommand({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", path_}).exitCode == 0;
+    }
+    ~CraftedMount() {
+        if (mounted_) {
+            runCommand({"umount", path_});
+        }
+        fs::remove(path_);
+    }
+    CraftedMount(const CraftedMount&) = delete;
+    CraftedMount& operator=(const CraftedMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A drive whose label and mount path hold terminal control sequences cannot colour, retitle or
+// clear the terminal through the list, the messages or the verdict; a redirected log keeps the
+// path's bytes, to be compared.
+TEST(EndToEnd, ControlSequencesFromADriveReachTheTerminalEscaped) {
+    const std::string crafted = "/tmp/orvalin-\x1b[2J-" + std::to_string(::getpid());
+    const CraftedMount mount(crafted);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    const std::string shown = "/tmp/orvalin-\\e[2J-" + std::to_string(::getpid());
+    const CliResult listed = runCli({"--list"});
+    EXPECT_THAT(listed.out, HasSubstr("  " + shown + "  "));
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+
+    const CliResult run = runCli({crafted});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("PASS " + std::string{letterOf(crafted), ':'} + " (" + shown + ")"));
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Testing \"" + crafted + "/"));
+    for (const std::string& file : entriesOf(crafted)) {
+        fs::remove(crafted + "/" + file);
+    }
+}
+
+TEST(EndToEnd, AVolumeLabelOfControlSequencesIsListedEscaped) {
+    ScratchVolume::Options options;
+    options.kind = ScratchVolume::Kind::Ext4;
+    options.label = "\x1b[31mRED\x1b]0;X\a";
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        GTEST_SKIP() << "no ext4 volume: " << whyNot;
+    }
+    const CliResult listed = runCli({"--list"});
+    EXPECT_THAT(listed.out, HasSubstr("\\e[31mRED\\e]0;X\\a ("));
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listed.out.find('\a'), std::string::npos);
 }
 
 } // namespace

@@ -1,19 +1,19 @@
 #include "DriveTable.h"
 
 #include "BlockDevices.h"
+#include "LetterState.h"
 #include "MountInfo.h"
 #include "VolumeLabels.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
-
-// Letters for the drives after "/", in the order they are given out.
-constexpr std::string_view OtherLetters = "DEFGHIJKLMNOPQRSTUVWXYZAB";
 
 constexpr std::string_view PseudoFileSystems[] = {
     "proc",       "sysfs",  "cgroup", "cgroup2",  "devpts",   "debugfs",     "tracefs",
@@ -165,6 +165,31 @@ std::optional<std::uint64_t> mountRootDevice(const std::string& mountPath) {
     return static_cast<std::uint64_t>(info.st_dev);
 }
 
+std::int64_t volumeBytes(const std::string& mountPath) {
+    struct statvfs info {};
+    if (::statvfs(mountPath.c_str(), &info) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(info.f_blocks) * static_cast<std::int64_t>(info.f_frsize);
+}
+
+std::string identityOf(const std::string& source, const std::string& mountPath) {
+    return volumeIdentity(volumeUuidOf(source), volumeLabelOf(source), volumeBytes(mountPath),
+                          mountPath);
+}
+
+std::vector<char> lettersOf(const std::vector<const MountEntry*>& volumes,
+                            const MountLookups& lookups) {
+    if (!lookups.volumeIdentity || !lookups.letters) {
+        return lettersInMountOrder(volumes.size());
+    }
+    std::vector<std::string> identities;
+    for (const MountEntry* entry : volumes) {
+        identities.push_back(lookups.volumeIdentity(entry->source, entry->mountPath));
+    }
+    return lookups.letters(identities);
+}
+
 } // namespace
 
 DriveTable DriveTable::readSystem() {
@@ -174,17 +199,38 @@ DriveTable DriveTable::readSystem() {
     const auto mediumKind = [](const std::string& source, std::uint64_t deviceId) {
         return mediumKindOf(source, deviceId);
     };
-    return fromMountInfo(text.str(), MountLookups{mountRootDevice, volumeLabelOf, mediumKind});
+    const std::string statePath = letterStatePath();
+    bool kept = true;
+    const auto keptLetters = [&statePath, &kept](const std::vector<std::string>& identities) {
+        LetterBook book(readLetterState(statePath));
+        const std::vector<char> letters = book.assign(identities, std::time(nullptr));
+        kept = writeLetterState(statePath, book.remembered());
+        return kept ? letters : lettersInMountOrder(identities.size());
+    };
+    const DriveTable table =
+        fromMountInfo(text.str(), MountLookups{mountRootDevice, volumeLabelOf, mediumKind,
+                                               identityOf, keptLetters});
+    return DriveTable(table.drives(), kept);
 }
 
 DriveTable DriveTable::fromMountInfo(std::string_view mountInfo, const MountLookups& lookups) {
+    const std::vector<MountEntry> entries = driveMounts(parseMountInfo(mountInfo));
+    std::vector<const MountEntry*> others;
+    for (const MountEntry& entry : entries) {
+        if (entry.mountPath != "/") {
+            others.push_back(&entry);
+        }
+    }
+    const std::vector<char> letters = lettersOf(others, lookups);
     std::vector<Drive> drives;
-    std::size_t nextLetter = 0;
-    for (const MountEntry& entry : driveMounts(parseMountInfo(mountInfo))) {
+    for (const MountEntry& entry : entries) {
         if (entry.mountPath == "/") {
             drives.push_back(makeDrive(entry, 'C', lookups));
-        } else if (nextLetter < OtherLetters.size()) {
-            drives.push_back(makeDrive(entry, OtherLetters[nextLetter++], lookups));
+        }
+    }
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (letters[i] != '\0') {
+            drives.push_back(makeDrive(*others[i], letters[i], lookups));
         }
     }
     std::sort(drives.begin(), drives.end(),

@@ -1,6 +1,8 @@
 #include "PosixFileService.h"
+
 #include "SystemFileService.h"
 
+#include "DriveLocks.h"
 #include "DrivePresence.h"
 #include "ErrnoMap.h"
 #include "PosixTestFile.h"
@@ -198,4 +200,9 @@ std::string PosixFileService::cachedDeviceOf(const Drive& drive) {
     const bool fuseOnDevice =
         drive.fileSystem.starts_with("fuseblk") && drive.source.starts_with("/dev/");
     return fuseOnDevice ? drive.source : std::string();
+}
+
+DriveClaim PosixFileService::claimDrive(char driveLetter) {
+    const Drive* drive = table_.find(driveLetter);
+    return drive != nullptr ? lockDrive(*drive) : FileService::claimDrive(driveLetter);
 }

@@ -17,6 +17,7 @@ public:
     std::string rootPath(char driveLetter) override;
     CreateResult create(char driveLetter, const std::string& path) override;
     bool driveWritable(char driveLetter) override;
+    DriveClaim claimDrive(char driveLetter) override;
     // Reserves with fallocate where the file system has it without writing (QuickReservation.h);
     // the reservation's names are full paths.
     ReserveResult reserveSamples(char driveLetter,

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* LabelFolder = "/dev/disk/by-label";
+constexpr const char* UuidFolder = "/dev/disk/by-uuid";
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -38,18 +39,57 @@ struct ProbeFreer {
     void operator()(blkid_probe probe) const { blkid_free_probe(probe); }
 };
 
-std::string linkedVolumeLabel(const std::string& device) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(LabelFolder));
+// The name of the link in folder that leads to device, decoded; empty when none does.
+std::string linkedName(const char* folder, const std::string& device) {
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder));
     if (!dir) {
         return {};
     }
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name[0] != '.' && resolved(std::string(LabelFolder) + "/" + name) == device) {
+        if (name[0] != '.' && resolved(std::string(folder) + "/" + name) == device) {
             return decodeLabelLinkName(name);
         }
     }
     return {};
+}
+
+// The device a source names: a path leading to it; empty for a source that is no path.
+std::string sourceDevice(const std::string& source) {
+    return source.empty() || source[0] != '/' ? std::string() : resolved(source);
+}
+
+// The superblock's value of key ("LABEL", "UUID") on a block device, read with libblkid; empty
+// when there is none or the device cannot be read.
+std::string probedValue(const std::string& device, const char* key) {
+    // Only block devices: opening a character device such as /dev/fuse has effects of its own.
+    struct stat info {};
+    if (::stat(device.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) {
+        return {};
+    }
+    const std::unique_ptr<blkid_struct_probe, ProbeFreer> probe(
+        blkid_new_probe_from_filename(device.c_str()));
+    if (!probe) {
+        return {};
+    }
+    blkid_probe_enable_superblocks(probe.get(), 1);
+    blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+    const char* value = nullptr;
+    if (blkid_do_safeprobe(probe.get()) != 0 ||
+        blkid_probe_lookup_value(probe.get(), key, &value, nullptr) != 0) {
+        return {};
+    }
+    return value;
+}
+
+// What udev publishes of device in folder, else what its superblock says.
+std::string linkedOrProbed(const std::string& source, const char* folder, const char* key) {
+    const std::string device = sourceDevice(source);
+    if (device.empty()) {
+        return {};
+    }
+    std::string value = linkedName(folder, device);
+    return value.empty() ? probedValue(device, key) : value;
 }
 
 } // namespace
@@ -69,34 +109,13 @@ std::string decodeLabelLinkName(const std::string& name) {
 }
 
 std::string volumeLabelOf(const std::string& source) {
-    if (source.empty() || source[0] != '/') {
-        return {};
-    }
-    const std::string device = resolved(source);
-    if (device.empty()) {
-        return {};
-    }
-    std::string label = linkedVolumeLabel(device);
-    return label.empty() ? probedVolumeLabel(device) : label;
+    return linkedOrProbed(source, LabelFolder, "LABEL");
+}
+
+std::string volumeUuidOf(const std::string& source) {
+    return linkedOrProbed(source, UuidFolder, "UUID");
 }
 
 std::string probedVolumeLabel(const std::string& device) {
-    // Only block devices: opening a character device such as /dev/fuse has effects of its own.
-    struct stat info {};
-    if (::stat(device.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) {
-        return {};
-    }
-    const std::unique_ptr<blkid_struct_probe, ProbeFreer> probe(
-        blkid_new_probe_from_filename(device.c_str()));
-    if (!probe) {
-        return {};
-    }
-    blkid_probe_enable_superblocks(probe.get(), 1);
-    blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_LABEL);
-    const char* label = nullptr;
-    if (blkid_do_safeprobe(probe.get()) != 0 ||
-        blkid_probe_lookup_value(probe.get(), "LABEL", &label, nullptr) != 0) {
-        return {};
-    }
-    return label;
+    return probedValue(device, "LABEL");
 }

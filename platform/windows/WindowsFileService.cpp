@@ -1,5 +1,6 @@
 #include "WindowsFileService.h"
 
+#include "DriveLocks.h"
 #include "DrivePresence.h"
 #include "ResultCodes.h"
 #include "SystemFileService.h"
@@ -91,4 +92,9 @@ CreateResult WindowsFileService::create(char driveLetter, const std::string& pat
 bool WindowsFileService::driveWritable(char driveLetter) {
     const Drive* drive = table_.find(driveLetter);
     return drive != nullptr && driveTakesWrites(*drive);
+}
+
+DriveClaim WindowsFileService::claimDrive(char driveLetter) {
+    const Drive* drive = table_.find(driveLetter);
+    return drive != nullptr ? lockDrive(*drive) : FileService::claimDrive(driveLetter);
 }

@@ -20,6 +20,7 @@ public:
     ReserveResult reserveSamples(char driveLetter,
                                  const std::function<std::string(int attempt)>& leafName,
                                  int samples) override;
+    DriveClaim claimDrive(char driveLetter) override;
 
     const DriveTable& table() const { return table_; }
     // Serves the drives of table from now on, as the system's drives come and go.

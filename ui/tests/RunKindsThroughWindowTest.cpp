@@ -1,4 +1,5 @@
 #include "DriveCombo.h"
+#include "DriveLock.h"
 #include "DriveTest.h"
 #include "ExplainedError.h"
 #include "FakeDevice.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -188,6 +190,7 @@ private slots:
     void quickCheckWritesTheCommandLinesRemarksAndVerdict();
     void abortInEachStepOfTheQuickCheckEndsWithStopped_data();
     void abortInEachStepOfTheQuickCheckEndsWithStopped();
+    void aDriveTheCommandLineIsTestingIsRefusedNamingItsProcess();
 };
 
 void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle_data() {
@@ -538,6 +541,49 @@ void RunKindsThroughWindowTest::abortInEachStepOfTheQuickCheckEndsWithStopped() 
     QCOMPARE(form.windowTitle(), "STOPPED - Orvalin");
     const QString last = form.Memo1->toPlainText().split('\n').last();
     QVERIFY2(last.startsWith("STOPPED "), qPrintable(last));
+}
+
+// The command line tests the drive, held still while the window's Test is clicked: the window
+// refuses, naming the command line's process, and writes nothing; the command line passes.
+void RunKindsThroughWindowTest::aDriveTheCommandLineIsTestingIsRefusedNamingItsProcess() {
+    ScratchVolume::Options options;
+    options.sizeBytes = 16 * 1024 * 1024;
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
+    if (!volume) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    QProcess cli;
+    cli.start(ORVALIN_CLI_PATH, {QString::fromStdString(volume->mountPath())});
+    QVERIFY(cli.waitForStarted());
+    while (!cli.canReadLine() && cli.waitForReadyRead(10000)) {
+    }
+    QVERIFY(cli.readLine().startsWith("Testing "));
+    ::kill(static_cast<pid_t>(cli.processId()), SIGSTOP);
+    const auto entries = [&volume] {
+        return std::distance(std::filesystem::directory_iterator(volume->mountPath()),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = entries();
+
+    SystemWindow window(volume->mountPath());
+    QVERIFY(window.letter != '\0');
+    window.form->Memo1->setPlainText("the last run's log");
+    try {
+        window.form->TestButtonClick();
+        QFAIL("the run was not refused");
+    } catch (const DriveInUse& error) {
+        QCOMPARE(error.holder(), cli.processId());
+        QVERIFY2(QString(error.what()).contains(QString("process %1").arg(cli.processId())),
+                 error.what());
+    }
+    QCOMPARE(entries(), before);
+    QCOMPARE(window.form->Memo1->toPlainText(), "the last run's log");
+    QVERIFY(window.form->TestButton->isEnabled());
+
+    ::kill(static_cast<pid_t>(cli.processId()), SIGCONT);
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
 }
 
 QTEST_MAIN(RunKindsThroughWindowTest)
