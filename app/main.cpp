@@ -1,6 +1,7 @@
 #include "DriveTable.h"
 #include "LocaleClock.h"
 #include "OrvalinApplication.h"
+#include "ParentConsole.h"
 #include "ProgramInfo.h"
 #include "SystemFileService.h"
 #include "TForm1.h"
@@ -8,6 +9,7 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    useParentConsole();
     if (const std::optional<int> answered = answerInfoRequest(argc, argv, stdout)) {
         return *answered;
     }

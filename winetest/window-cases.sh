@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The window (WindowOnDrivesTest.exe) under Wine on drive letters mapped to fresh tmpfs volumes,
+# one test function a call:
+#   window-cases.sh FUNCTION WINE_RUN TEST_EXE WORK_FOLDER
+# E: holds 2 MiB, F: 256 MiB (written only as far as the run gets), G: 4 MiB. Exit 0 passed,
+# 1 failed, 77 skipped (no root to mount, or no Wine).
+set -uo pipefail
+function=$1 wine_run=$2 program=$3 work=$4/$1
+skip=77
+# A plain run of a few MiB takes seconds; anything near this limit hangs.
+export ORVALIN_WINE_SECONDS=180
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: mounting tmpfs volumes needs root"
+    exit $skip
+fi
+if ! prefix=$("$wine_run" --prefix "$(basename "$program" .exe)" 2>&1); then
+    echo "$prefix"
+    [[ $prefix == skipped:* ]] && exit $skip
+    exit 1
+fi
+
+mounts=()
+cleanUp() {
+    for folder in "${mounts[@]}"; do
+        rm -f "$prefix/dosdevices/$(basename "$folder" | tr '[:upper:]' '[:lower:]'):"
+        umount -l "$folder"
+    done
+    rm -rf "$work"
+}
+for folder in "$work"/?; do
+    mountpoint -q "$folder" && umount -l "$folder"
+done
+rm -rf "$work"
+mkdir -p "$work"
+trap cleanUp EXIT
+
+for drive in E:2m F:256m G:4m; do
+    letter=${drive%%:*}
+    folder=$work/$letter
+    mkdir -p "$folder"
+    mount -t tmpfs -o "size=${drive#*:}" orvalin-wine "$folder" || {
+        echo "skipped: could not mount a tmpfs volume"
+        exit $skip
+    }
+    mounts+=("$folder")
+    ln -sfn "$folder" "$prefix/dosdevices/${letter,,}:"
+done
+# Wine learns the drive letters when its services start with the prefix's server.
+WINEPREFIX=$prefix wineserver -k 2>/dev/null
+WINEPREFIX=$prefix wineserver -w
+
+"$wine_run" "$program" -platform offscreen "$function" >"$work/out" 2>&1
+status=$?
+tr -d '\r' <"$work/out"
+exit $status
