@@ -32,18 +32,10 @@ if(ORVALIN_WINE)
 endif()
 
 # Qt for Windows, which scripts/build-qt-mingw builds into a cache folder outside the clone: where
-# it is found the window is built too. ORVALIN_QT_MINGW_PREFIX (a cache or environment variable)
-# names another Qt.
+# ORVALIN_QT_MINGW_PREFIX (a cache or environment variable) names it, the window is built too.
+# Named, not looked up, so that a machine where the cache happens to be builds what any other does.
 if(NOT ORVALIN_QT_MINGW_PREFIX AND DEFINED ENV{ORVALIN_QT_MINGW_PREFIX})
     set(ORVALIN_QT_MINGW_PREFIX $ENV{ORVALIN_QT_MINGW_PREFIX} CACHE PATH "Qt built for mingw-w64")
-endif()
-if(NOT ORVALIN_QT_MINGW_PREFIX)
-    execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/build-qt-mingw --print-prefix
-                    OUTPUT_VARIABLE qt_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE qt_missing ERROR_QUIET)
-    if(NOT qt_missing)
-        set(ORVALIN_QT_MINGW_PREFIX ${qt_prefix} CACHE PATH "Qt built for mingw-w64")
-    endif()
 endif()
 if(ORVALIN_QT_MINGW_PREFIX)
     list(APPEND CMAKE_FIND_ROOT_PATH ${ORVALIN_QT_MINGW_PREFIX})
