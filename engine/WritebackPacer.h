@@ -11,16 +11,15 @@ class WritebackPacer {
 public:
     static constexpr std::int64_t Step = 256 * 1024;
     static constexpr std::int64_t Lag = 4 * 1024 * 1024;
-    // Written bytes not yet sent that make the pacer due: its calls can wait while a slow
-    // drive's queue is full, so they are made seldom enough to be handed to another thread.
-    static constexpr std::int64_t Batch = 1024 * 1024;
 
     explicit WritebackPacer(TestFile& file) : file_(file) {}
 
     // The file holds data up to end; 0, or the code of a writeback that failed meanwhile.
     int written(std::int64_t end);
-    // Whether written(end) has Batch bytes or more to send.
-    bool due(std::int64_t end) const { return end - started_ >= Batch; }
+    // Whether written(end) has a step to send: its calls can wait while a slow drive's queue is
+    // full, and on ext4 a step's start also places the step on the drive, so it is sent whole
+    // and at once.
+    bool due(std::int64_t end) const { return end - started_ >= Step; }
     // Flushes a little more of the file up to end, waiting for one step at most; false once all
     // of it is on the medium.
     bool flushStep(std::int64_t end);

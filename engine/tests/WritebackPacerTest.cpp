@@ -53,7 +53,7 @@ TEST_P(UnwrittenData, StaysUnderTheLagAndTheFlushGoesInSmallSteps) {
             EXPECT_FALSE(pacer.due(end));
         }
     }
-    const std::int64_t notYetTold = onlyWhenDue ? WritebackPacer::Batch : 512;
+    const std::int64_t notYetTold = onlyWhenDue ? WritebackPacer::Step : 512;
     EXPECT_LE(mostUnwritten, WritebackPacer::Lag + WritebackPacer::Step + notYetTold);
     EXPECT_GT(file.onMedium, 0) << "the run must not leave it all to the flush";
 
