@@ -5,6 +5,8 @@
 # guest_file_map tool). Results go to files in a folder per case, in the working folder.
 
 MiB=1048576
+# The guest has no home folder: orvalin-cli keeps its drive letters in RAM.
+export XDG_STATE_HOME=/run/scratch/state
 
 fail() {
     echo "guest-sticks: $*" >&2
