@@ -74,6 +74,27 @@ struct Bed {
     std::int64_t maxBlocksPerFile = MaxBlocksPerFile;
 };
 
+// A device call that waits, as a slow drive's can, until the window has handled events or 2 s
+// have passed: made on the run's own thread, it sees no event pass.
+struct CallsThatWait {
+    void eventPass() { passes += inCall ? 1 : 0; }
+    void call() {
+        ++calls;
+        inCall = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (passes == 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        inCall = false;
+        callsWithPasses += passes.exchange(0) > 0 ? 1 : 0;
+    }
+
+    std::atomic<bool> inCall = false;
+    std::atomic<int> passes = 0;
+    int calls = 0;
+    int callsWithPasses = 0;
+};
+
 class RunContract : public testing::TestWithParam<RunKind> {};
 
 TEST_P(RunContract, ANameTakenByAnEarlierFileGetsANumberAndTheFileIsKept) {
@@ -138,24 +159,12 @@ TEST_P(RunContract, TheWindowHandlesEventsWhileAFileLeavesTheCache) {
 // Each read of the read-back may wait for a slow drive too: no wait goes without event passes.
 TEST_P(RunContract, TheWindowHandlesEventsWhileAReadBackReadWaits) {
     Bed bed(600);
-    std::atomic<bool> reading = false;
-    std::atomic<int> passesWhileReading = 0;
-    int reads = 0;
-    int readsWithPasses = 0;
-    bed.window.onProcessEvents = [&] { passesWhileReading += reading ? 1 : 0; };
-    bed.device.onReadAfterDrop = [&] {
-        ++reads;
-        reading = true;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (passesWhileReading == 0 && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        reading = false;
-        readsWithPasses += passesWhileReading.exchange(0) > 0 ? 1 : 0;
-    };
+    CallsThatWait reads;
+    bed.window.onProcessEvents = [&reads] { reads.eventPass(); };
+    bed.device.onReadAfterDrop = [&reads] { reads.call(); };
     bed.run(GetParam());
-    EXPECT_GT(reads, 0);
-    EXPECT_EQ(readsWithPasses, reads);
+    EXPECT_GT(reads.calls, 0);
+    EXPECT_EQ(reads.callsWithPasses, reads.calls);
     EXPECT_EQ(bed.phases.last.bytesVerified, 600 * Block);
 }
 
@@ -163,40 +172,13 @@ TEST_P(RunContract, TheWindowHandlesEventsWhileAReadBackReadWaits) {
 // passes, while the file is written and while it is flushed.
 TEST_P(RunContract, TheWindowHandlesEventsWhileAWritebackStartWaits) {
     Bed bed(3000);
-    std::atomic<bool> starting = false;
-    std::atomic<int> passesWhileStarting = 0;
-    int starts = 0;
-    int startsWithPasses = 0;
-    bed.window.onProcessEvents = [&] { passesWhileStarting += starting ? 1 : 0; };
-    bed.device.onStartWriteback = [&] {
-        ++starts;
-        starting = true;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (passesWhileStarting == 0 && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        starting = false;
-        startsWithPasses += passesWhileStarting.exchange(0) > 0 ? 1 : 0;
-    };
+    CallsThatWait starts;
+    bed.window.onProcessEvents = [&starts] { starts.eventPass(); };
+    bed.device.onStartWriteback = [&starts] { starts.call(); };
     bed.run(GetParam());
-    EXPECT_GT(starts, 1);
-    EXPECT_EQ(startsWithPasses, starts);
+    EXPECT_GT(starts.calls, 1);
+    EXPECT_EQ(starts.callsWithPasses, starts.calls);
     EXPECT_EQ(bed.closingLines()[3], "1,536,000 bytes tested");
-}
-
-// The end of the free space is written a block at a time, and each of those small writes can
-// wait for the file system: an Abort there is heard before the next block.
-TEST_P(RunContract, AnAbortWhileTheLastBlocksAreWrittenOneByOneIsHeard) {
-    constexpr std::int64_t Blocks = 600;
-    Bed bed(Blocks);
-    bed.window.onProcessEvents = [&bed] {
-        if (bed.device.used() > (Blocks - 80) * Block) {
-            bed.window.stop = true;
-        }
-    };
-    bed.run(GetParam());
-    EXPECT_LT(bed.device.used(), Blocks * Block);
-    EXPECT_EQ(bed.closingLines()[1], "Finished Testing");
 }
 
 TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {

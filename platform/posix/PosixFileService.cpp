@@ -5,6 +5,7 @@
 #include "DriveLocks.h"
 #include "DrivePresence.h"
 #include "ErrnoMap.h"
+#include "FilesSampleReservation.h"
 #include "PosixTestFile.h"
 #include "QuickReservation.h"
 #include "ReservedFiles.h"
@@ -74,39 +75,6 @@ std::int64_t queryVolume(const Drive* drive, VolumeQuery query) {
     }
     return static_cast<std::int64_t>(blocksOf(info, query, *drive) * info.f_frsize);
 }
-
-// The files holding the reserved space and the sample space over them. The space is given up
-// before the files are removed, as it works on their descriptors.
-class PosixSampleReservation : public SampleReservation {
-public:
-    PosixSampleReservation(const Drive& drive, const std::function<std::string(int)>& leafName)
-        : root_(drive.mountPath.ends_with('/') ? drive.mountPath : drive.mountPath + "/"),
-          files_(drive.mountPath, drive.deviceId, leafName) {}
-    ~PosixSampleReservation() override { space_.reset(); }
-    PosixSampleReservation(const PosixSampleReservation&) = delete;
-    PosixSampleReservation& operator=(const PosixSampleReservation&) = delete;
-
-    int reserve(ReserveWay way, const VolumeBytes& volume, int samples) {
-        return reserveSampleSpace(way, files_, volume, samples, space_);
-    }
-    SampleSpace& space() override { return *space_; }
-    int removeAll() override {
-        space_.reset();
-        return files_.removeAll();
-    }
-    std::vector<std::string> names() const override {
-        std::vector<std::string> paths;
-        for (const std::string& name : files_.names()) {
-            paths.push_back(root_ + name);
-        }
-        return paths;
-    }
-
-private:
-    std::string root_;
-    ReservedFiles files_;
-    std::unique_ptr<SampleSpace> space_;
-};
 
 } // namespace
 
@@ -185,7 +153,9 @@ ReserveResult PosixFileService::reserveSamples(char driveLetter,
     if (!volume) {
         return {ResultCode::NotReady, 0, nullptr};
     }
-    auto reservation = std::make_unique<PosixSampleReservation>(*drive, leafName);
+    const std::string& mount = drive->mountPath;
+    auto reservation = std::make_unique<FilesSampleReservation>(
+        mount.ends_with('/') ? mount : mount + "/", mount, drive->deviceId, leafName);
     // A reservation that failed part way still goes back, so that its files are removed and any
     // that cannot be are named.
     const int code = reservation->reserve(*way.way, *volume, samples);

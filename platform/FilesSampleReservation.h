@@ -1,0 +1,45 @@
+#pragma once
+
+#include "QuickReservation.h"
+#include "ReservedFiles.h"
+#include "SampleSpace.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The files holding a quick check's reserved space and the sample space over them, on any
+// system. The space is given up before the files are removed: it works on their handles.
+class FilesSampleReservation : public SampleReservation {
+public:
+    // root ends with the system's separator, so that a file's name follows it; the files are
+    // made from filesArgs as the system's ReservedFiles takes them.
+    template <typename... FilesArgs>
+    explicit FilesSampleReservation(std::string root, FilesArgs&&... filesArgs)
+        : root_(std::move(root)), files_(std::forward<FilesArgs>(filesArgs)...) {}
+    ~FilesSampleReservation() override { space_.reset(); }
+    FilesSampleReservation(const FilesSampleReservation&) = delete;
+    FilesSampleReservation& operator=(const FilesSampleReservation&) = delete;
+
+    int reserve(ReserveWay way, const VolumeBytes& volume, int samples) {
+        return reserveSampleSpace(way, files_, volume, samples, space_);
+    }
+    SampleSpace& space() override { return *space_; }
+    int removeAll() override {
+        space_.reset();
+        return files_.removeAll();
+    }
+    std::vector<std::string> names() const override {
+        std::vector<std::string> paths;
+        for (const std::string& name : files_.names()) {
+            paths.push_back(root_ + name);
+        }
+        return paths;
+    }
+
+private:
+    std::string root_;
+    ReservedFiles files_;
+    std::unique_ptr<SampleSpace> space_;
+};
