@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 // A drive held for one run, from before its first test file until its last is closed: released
 // when destroyed, or with the process that holds it.

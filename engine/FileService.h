@@ -72,13 +72,13 @@ public:
     // True while the drive's root still leads to its file system and that file system takes
     // writes; false once it was pulled out, detached or turned read-only.
     virtual bool driveWritable(char driveLetter) = 0;
+    // Holds the drive for one run (DriveLock.h); no hold, and the holder's process id, while
+    // another run has it. Where drives are not shared (a fake), every claim is granted.
+    virtual DriveClaim claimDrive(char driveLetter);
     // Reserves the drive's free space for at least samples samples of a quick check without
     // writing it, in new files of its root folder named leafName(1), leafName(2), ...; NotReady
     // when the drive's figures cannot be read, the code of the failure when its space cannot
     // be reserved. A drive whose file system cannot be reserved this way gives AccessDenied.
-    // Holds the drive for one run (DriveLock.h); no hold, and the holder's process id, while
-    // another run has it. Where drives are not shared (a fake), every claim is granted.
-    virtual DriveClaim claimDrive(char driveLetter);
     virtual ReserveResult reserveSamples(char driveLetter,
                                          const std::function<std::string(int attempt)>& leafName,
                                          int samples);
