@@ -181,6 +181,21 @@ TEST_P(RunContract, TheWindowHandlesEventsWhileAWritebackStartWaits) {
     EXPECT_EQ(bed.closingLines()[3], "1,536,000 bytes tested");
 }
 
+// The end of the free space is written a block at a time, and each of those small writes can
+// wait for the file system: an Abort there is heard before the next block.
+TEST_P(RunContract, AnAbortWhileTheLastBlocksAreWrittenOneByOneIsHeard) {
+    constexpr std::int64_t Blocks = 600;
+    Bed bed(Blocks);
+    bed.window.onProcessEvents = [&bed] {
+        if (bed.device.used() > (Blocks - 80) * Block) {
+            bed.window.stop = true;
+        }
+    };
+    bed.run(GetParam());
+    EXPECT_LT(bed.device.used(), Blocks * Block);
+    EXPECT_EQ(bed.closingLines()[1], "Finished Testing");
+}
+
 TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {
     Bed bed(2500);
     bed.maxBlocksPerFile = 1024;
