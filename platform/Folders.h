@@ -5,6 +5,12 @@
 
 // Folder access for the drive panel. Results are codes (ResultCodes.h), 0 on success.
 
+// Whether c separates the folders of a path: '/' everywhere, and '\' too on Windows.
+bool isPathSeparator(char c);
+
+// The separator of this system's own paths, which a child's name is joined with.
+char pathSeparator();
+
 // The process's current folder; empty when it cannot be read. Nothing here changes it: a
 // program that made a shown folder current would keep that drive busy and block ejecting it.
 std::string currentFolder();

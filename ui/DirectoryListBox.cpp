@@ -101,9 +101,7 @@ void DirectoryListBox::showEntries(std::vector<std::string> subfolders) {
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     int depth = 0;
     for (const std::string& folder : chain) {
-        const QString name = depth == 0
-                                 ? rootName(root)
-                                 : QString::fromStdString(folder.substr(folder.rfind('/') + 1));
+        const QString name = depth == 0 ? rootName(root) : QString::fromStdString(leafName(folder));
         addEntry(folder, name, depth++, open);
     }
     sortIgnoringCase(subfolders);

@@ -1,16 +1,31 @@
 #include "FolderPaths.h"
 
+#include "Folders.h"
+
 #include <QString>
 
 #include <algorithm>
 
 namespace {
 
+bool endsWithSeparator(std::string_view path) {
+    return !path.empty() && isPathSeparator(path.back());
+}
+
 bool holds(std::string_view root, std::string_view path) {
-    if (root == "/" || root == path) {
+    if (root == path) {
         return true;
     }
-    return path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/';
+    // A root ("/", "C:\\") ends with its separator; any other folder is followed by one.
+    const std::size_t below = endsWithSeparator(root) ? root.size() - 1 : root.size();
+    return path.size() > root.size() && path.starts_with(root) && isPathSeparator(path[below]);
+}
+
+std::size_t nextSeparator(std::string_view path, std::size_t from) {
+    while (from < path.size() && !isPathSeparator(path[from])) {
+        ++from;
+    }
+    return from;
 }
 
 } // namespace
@@ -28,9 +43,9 @@ const Drive* driveHolding(const DriveTable& drives, std::string_view path) {
 
 std::vector<std::string> folderChain(std::string_view root, std::string_view path) {
     std::vector<std::string> chain{std::string(root)};
-    std::size_t at = root == "/" ? 1 : root.size() + 1;
+    std::size_t at = endsWithSeparator(root) ? root.size() : root.size() + 1;
     while (at < path.size()) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::size_t end = nextSeparator(path, at);
         if (end > at) {
             chain.emplace_back(path.substr(0, end));
         }
@@ -41,11 +56,19 @@ std::vector<std::string> folderChain(std::string_view root, std::string_view pat
 
 std::string childPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
-    if (path.empty() || path.back() != '/') {
-        path += '/';
+    if (!endsWithSeparator(path)) {
+        path += pathSeparator();
     }
     path += name;
     return path;
+}
+
+std::string leafName(std::string_view path) {
+    std::size_t start = path.size();
+    while (start > 0 && !isPathSeparator(path[start - 1])) {
+        --start;
+    }
+    return start == path.size() ? std::string(path) : std::string(path.substr(start));
 }
 
 void sortIgnoringCase(std::vector<std::string>& names) {

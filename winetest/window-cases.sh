@@ -50,7 +50,4 @@ done
 WINEPREFIX=$prefix wineserver -k 2>/dev/null
 WINEPREFIX=$prefix wineserver -w
 
-"$wine_run" "$program" -platform offscreen "$function" >"$work/out" 2>&1
-status=$?
-tr -d '\r' <"$work/out"
-exit $status
+"$(dirname "$0")/qt-test.sh" "$wine_run" "$program" "$function"

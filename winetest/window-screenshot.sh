@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the README's picture of orvalin.exe: the program under Wine on a virtual X display
-# (Xvfb), Wine's X11 driver drawing its window, captured as PNG.
+# (Xvfb), in a Wine virtual desktop that draws its frame, captured as PNG.
 #   window-screenshot.sh ORVALIN_EXE OUTPUT.png
 # Needs xvfb, x11-apps and imagemagick (scripts/setup-debian installs them).
 set -euo pipefail
@@ -26,7 +26,8 @@ sleep 2
 # Every Wine call has the display: a prefix made without one keeps no display driver.
 timeout -k 5 120 wine wineboot --init >"$work/wine.log" 2>&1
 timeout -k 5 60 wineserver -w
-timeout -k 5 60 wine "$program" >>"$work/wine.log" 2>&1 &
+timeout -k 5 60 wine explorer /desktop=Orvalin,1024x640 "$program" >>"$work/wine.log" 2>&1 &
 sleep "${ORVALIN_SCREENSHOT_WAIT:-15}"
-xwd -root -silent | convert xwd:- -crop 560x470+0+0 +repage "$output"
+# The virtual desktop draws the frame; its plain background is trimmed away.
+xwd -root -silent | convert xwd:- -trim +repage "$output"
 echo "$output"

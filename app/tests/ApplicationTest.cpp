@@ -19,6 +19,13 @@
 
 namespace {
 
+// The box for a folder that is not there: its result code's text.
+#ifdef _WIN32
+const QString MissingFolderText = "Invalid filename.";
+#else
+const QString MissingFolderText = "File not found.";
+#endif
+
 // What an error box said, read and closed with OK from a timer while it is open.
 struct SeenBox {
     QString title;
@@ -153,7 +160,7 @@ void ApplicationTest::failureInsideARunShowsTheBoxAndTheRunGoesOn() {
     QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
 
     QCOMPARE(closer.seen.size(), 1);
-    QCOMPARE(closer.seen[0].text, "File not found.");
+    QCOMPARE(closer.seen[0].text, MissingFolderText);
     QCOMPARE(fixture.log(),
              QStringList({"Testing \"/media/E/3-04-05_PM.XXX\"", "524,288 bytes tested"}) +
                  closingLines("524,288"));
@@ -170,7 +177,7 @@ void ApplicationTest::folderThatCannotBeOpenedShowsTheErrorBox() {
     QTest::keyClick(fixture.form->DirLB, Qt::Key_Down);
 
     QTRY_COMPARE(closer.seen.size(), 1);
-    QCOMPARE(closer.seen[0].text, "File not found.");
+    QCOMPARE(closer.seen[0].text, MissingFolderText);
     QCOMPARE(fixture.form->DirLB->Directory(), fixture.folder('E'));
 }
 

@@ -56,6 +56,14 @@ int listEntries(const std::string& path, EntryKind wanted, std::vector<std::stri
 
 } // namespace
 
+bool isPathSeparator(char c) {
+    return c == '/';
+}
+
+char pathSeparator() {
+    return '/';
+}
+
 std::string currentFolder() {
     std::string buffer(256, '\0');
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

@@ -24,6 +24,14 @@ int listEntries(const std::string& path, bool folders, std::vector<std::string>&
 
 } // namespace
 
+bool isPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char pathSeparator() {
+    return '\\';
+}
+
 std::string currentFolder() {
     const DWORD needed = GetCurrentDirectoryW(0, nullptr);
     std::wstring folder(needed, L'\0');

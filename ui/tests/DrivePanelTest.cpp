@@ -239,7 +239,7 @@ void DrivePanelTest::driveThatCannotBeEnteredKeepsTheLists() {
     fixture.pick('E');
     fixture.pick('G');
 
-    QCOMPARE(keptIoCode(), ResultCode::FileNotFound);
+    QCOMPARE(keptIoCode(), MissingFolder);
     QCOMPARE(fixture.form->drive(), 'G');
     QCOMPARE(fixture.form->lSize->text(), "67,108,864 bytes on G:");
     QCOMPARE(fixture.form->DirLB->Directory(), fixture.folder('E'));
@@ -330,7 +330,7 @@ void DrivePanelTest::folderThatCannotBeEnteredKeepsTheList() {
     fixture.form->DirLB->setCurrentRow(1);
     QCoreApplication::processEvents();
 
-    QCOMPARE(keptIoCode(), ResultCode::FileNotFound);
+    QCOMPARE(keptIoCode(), MissingFolder);
     QCOMPARE(fixture.form->DirLB->Directory(), fixture.folder('E'));
     QCOMPARE(fixture.folderEntries(), QStringList({"E-drive (E:)", "gone", "stays"}));
     QCOMPARE(fixture.form->DirLB->currentRow(), 1);
@@ -356,7 +356,7 @@ void DrivePanelTest::fileListKeepsWhatItShowsWhenTheFolderCannotBeEntered() {
         fixture.form->FileLB->setDirectory(fixture.folder('E', "missing"));
         QFAIL("no exception");
     } catch (const IoException& error) {
-        QCOMPARE(error.code(), ResultCode::FileNotFound);
+        QCOMPARE(error.code(), MissingFolder);
     }
     QCOMPARE(fixture.form->FileLB->Directory(), fixture.folder('E'));
     QCOMPARE(fixture.fileEntries(), QStringList({"kept.txt"}));
@@ -421,8 +421,10 @@ void DrivePanelTest::chosenDriveThatGoesAwayLeavesNoDriveChosen() {
     QCOMPARE(fixture.form->drive(), '\0');
     QCOMPARE(fixture.form->lFree->text(), QString());
     QCOMPARE(fixture.form->lSize->text(), QString());
-    QCOMPARE(QString::fromStdString(fixture.form->DirLB->Directory()), startFolder);
-    QCOMPARE(QString::fromStdString(fixture.form->FileLB->Directory()), startFolder);
+    QCOMPARE(QString::fromStdString(fixture.form->DirLB->Directory()),
+             QDir::toNativeSeparators(startFolder));
+    QCOMPARE(QString::fromStdString(fixture.form->FileLB->Directory()),
+             QDir::toNativeSeparators(startFolder));
 }
 
 // A stick's label, folders and files are the stick's own: markup in them is text, never
@@ -431,7 +433,12 @@ void DrivePanelTest::textsFromADriveShowAsTheyAre() {
     FormFixture fixture(64 * 512);
     // A label may hold a slash; a name cannot.
     const std::string label = "<b>bold</b>\x1b[31m";
+#ifdef _WIN32
+    // Windows names hold neither angle brackets nor control characters; entities they may.
+    const std::string name = "&lt;b&gt;bold &amp;";
+#else
     const std::string name = "<b>bold<br>\x1b[31m";
+#endif
     fixture.makeFolder('E', name + "/" + name);
     fixture.makeFile('E', name + "/" + name + ".txt");
     Drive stick = driveAt(fixture, 'E', 'H');

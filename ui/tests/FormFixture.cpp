@@ -33,8 +33,12 @@ FormFixture::~FormFixture() {
 }
 
 std::string FormFixture::folder(char letter, const std::string& below) const {
-    std::string path = root_.path().toStdString() + "/" + letter;
-    return below.empty() ? path : path + "/" + below;
+    // In the system's own form, as its drive table and folder lists give paths.
+    QString path = root_.path() + "/" + letter;
+    if (!below.empty()) {
+        path += "/" + QString::fromStdString(below);
+    }
+    return QDir::toNativeSeparators(path).toStdString();
 }
 
 void FormFixture::makeFolder(char letter, const std::string& below) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HookedDevice.h"
+#include "ResultCodes.h"
 #include "TForm1.h"
 
 #include <QStringList>
@@ -8,6 +9,14 @@
 
 #include <memory>
 #include <string>
+
+// What entering a folder that is not there fails with: Windows tells a missing folder (path not
+// found, 3) from a missing file.
+#ifdef _WIN32
+constexpr int MissingFolder = 3;
+#else
+constexpr int MissingFolder = ResultCode::FileNotFound;
+#endif
 
 // A window over drives E: and F:, two folders in a temporary folder, with a fake volume behind
 // every drive and a fixed time of day. G: is listed but its folder does not exist. The process's

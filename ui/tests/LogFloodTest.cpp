@@ -5,19 +5,31 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
+#else
 #include <fstream>
-#include <string>
 #include <unistd.h>
+#endif
+#include <string>
 
 namespace {
 
 // Resident memory of this process in bytes.
 long long residentBytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<long long>(counters.WorkingSetSize);
+#else
     std::ifstream statm("/proc/self/statm");
     long long pages = 0;
     long long resident = 0;
     statm >> pages >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);
+#endif
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "ParentConsole.h"
 
-#ifdef _WIN32
 #include <cstdio>
 #include <windows.h>
 
@@ -12,6 +11,3 @@ void useParentConsole() {
         std::freopen("CONOUT$", "w", stderr);
     }
 }
-#else
-void useParentConsole() {}
-#endif

@@ -1,0 +1,4 @@
+#include "ParentConsole.h"
+
+// A program started from a terminal already writes to it.
+void useParentConsole() {}
