@@ -10,8 +10,9 @@
 
 namespace {
 
-// Families with the widths of the face the layout was drawn with, or close to them.
-const QStringList FittingFamilies{"Liberation Sans", "Arimo", "Nimbus Sans"};
+// Families with the widths of the face the layout was drawn with, or close to them. Arial, whose
+// widths Liberation Sans and Arimo share, is the one Windows has.
+const QStringList FittingFamilies{"Liberation Sans", "Arimo", "Nimbus Sans", "Arial"};
 
 // How far a face may be condensed: further, letters start to crowd.
 constexpr int WindowStretchFloor = 90;

@@ -10,8 +10,8 @@ struct TextBox {
     int width = 0;
 };
 
-// The window's font: the first installed family of Liberation Sans, Arimo, Nimbus Sans and the
-// desktop's own whose letters, at the layout's 11 pixels (8 points at 96 dots per inch) times
+// The window's font: the first installed family of Liberation Sans, Arimo, Nimbus Sans, Arial and
+// the desktop's own whose letters, at the layout's 11 pixels (8 points at 96 dots per inch) times
 // scale, fit every box once condensed by at most a tenth; condensed as little as that takes.
 // When none fits, the desktop's family condensed by a tenth.
 QFont windowFont(double scale, const QList<TextBox>& boxes);

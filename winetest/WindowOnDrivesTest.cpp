@@ -1,4 +1,6 @@
+#include "BoxCloser.h"
 #include "DriveCombo.h"
+#include "OrvalinApplication.h"
 #include "SystemFileService.h"
 #include "TForm1.h"
 
@@ -12,7 +14,8 @@
 #include <QTimer>
 
 // The window on Windows' own drive table and file service, on drives that window-cases.sh maps
-// to tmpfs volumes under Wine: E: 2 MiB, F: 256 MiB, G: 4 MiB, each empty. One test a drive.
+// to tmpfs volumes under Wine: E: 2 MiB, F: 256 MiB, G: 4 MiB, each empty, and H: read-only. One
+// test a drive.
 namespace {
 
 const QString FileName = "3-04-05_PM.XXX";
@@ -65,6 +68,7 @@ private slots:
     void plainRunFillsTheDriveWithTheExactLog();
     void abortStopsTheRunWithItsClosingLines();
     void capacityRunFindsEveryByteHeld();
+    void readOnlyDriveShowsTheErrorBoxAndWritesNothing();
 };
 
 void WindowOnDrivesTest::plainRunFillsTheDriveWithTheExactLog() {
@@ -117,5 +121,26 @@ void WindowOnDrivesTest::capacityRunFindsEveryByteHeld() {
     QCOMPARE(window.form->windowTitle(), QString("PASS - Orvalin"));
 }
 
-QTEST_MAIN(WindowOnDrivesTest)
+// Wine reports a read-only mount as access denied, where Windows says the medium is
+// write-protected: the code is Wine's, the box and what follows it are the window's.
+void WindowOnDrivesTest::readOnlyDriveShowsTheErrorBoxAndWritesNothing() {
+    Window window;
+    window.pick('H');
+    BoxCloser closer;
+    QTest::mouseClick(window.form->TestButton, Qt::LeftButton);
+
+    QTRY_COMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].text, QString("File access denied."));
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(QDir("H:/").entryList(QDir::Files), QStringList());
+    QVERIFY(window.form->TestButton->isEnabled());
+    QVERIFY(!window.form->AbortButton->isEnabled());
+}
+
+// The application object of the program itself: its error box shows what a handler throws.
+int main(int argc, char** argv) {
+    OrvalinApplication application(argc, argv);
+    WindowOnDrivesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "WindowOnDrivesTest.moc"

@@ -2,8 +2,8 @@
 # The window (WindowOnDrivesTest.exe) under Wine on drive letters mapped to fresh tmpfs volumes,
 # one test function a call:
 #   window-cases.sh FUNCTION WINE_RUN TEST_EXE WORK_FOLDER
-# E: holds 2 MiB, F: 256 MiB (written only as far as the run gets), G: 4 MiB. Exit 0 passed,
-# 1 failed, 77 skipped (no root to mount, or no Wine).
+# E: holds 2 MiB, F: 256 MiB (written only as far as the run gets), G: 4 MiB, H: 2 MiB mounted
+# read-only. Exit 0 passed, 1 failed, 77 skipped (no root to mount, or no Wine).
 set -uo pipefail
 function=$1 wine_run=$2 program=$3 work=$4/$1
 skip=77
@@ -35,11 +35,11 @@ rm -rf "$work"
 mkdir -p "$work"
 trap cleanUp EXIT
 
-for drive in E:2m F:256m G:4m; do
+for drive in E:size=2m F:size=256m G:size=4m H:size=2m,ro; do
     letter=${drive%%:*}
     folder=$work/$letter
     mkdir -p "$folder"
-    mount -t tmpfs -o "size=${drive#*:}" orvalin-wine "$folder" || {
+    mount -t tmpfs -o "${drive#*:}" orvalin-wine "$folder" || {
         echo "skipped: could not mount a tmpfs volume"
         exit $skip
     }

@@ -1,4 +1,5 @@
 #include "ApplicationTitle.h"
+#include "BoxCloser.h"
 #include "DirectoryListBox.h"
 #include "ExplainedError.h"
 #include "FormFixture.h"
@@ -6,12 +7,10 @@
 #include "OrvalinApplication.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <chrono>
@@ -25,53 +24,6 @@ const QString MissingFolderText = "Invalid filename.";
 #else
 const QString MissingFolderText = "File not found.";
 #endif
-
-// What an error box said, read and closed with OK from a timer while it is open.
-struct SeenBox {
-    QString title;
-    QString text;
-    QString informative;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QStringList shown; // the texts of the box as they show, markup taken as markup
-};
-
-QString shownText(const QLabel& label) {
-    const bool rich = label.textFormat() == Qt::RichText ||
-                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
-    if (!rich) {
-        return label.text();
-    }
-    QTextDocument document;
-    document.setHtml(label.text());
-    return document.toPlainText();
-}
-
-class BoxCloser {
-public:
-    BoxCloser() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { closeOpenBox(); });
-        timer_.start();
-    }
-    QList<SeenBox> seen;
-
-private:
-    void closeOpenBox() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        QStringList shown;
-        for (const QLabel* label : box->findChildren<QLabel*>()) {
-            shown << shownText(*label);
-        }
-        seen.append({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
-                     box->standardButtons(), shown});
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    }
-    QTimer timer_;
-};
 
 OrvalinApplication& application() {
     return *static_cast<OrvalinApplication*>(QCoreApplication::instance());
