@@ -9,7 +9,7 @@ wine_run=$1 program=$2
 shift 2
 log=$(mktemp --suffix=.txt)
 trap 'rm -f "$log"' EXIT
-"$wine_run" "$program" -platform offscreen -o "Z:${log//\//\\},txt" "$@"
+ORVALIN_WINE_OUTPUT=$log "$wine_run" "$program" -platform offscreen -o "Z:${log//\//\\},txt" "$@"
 status=$?
 tr -d '\r' <"$log"
 exit $status
