@@ -1,6 +1,6 @@
 #include "LocaleClock.h"
 
-#include "LocaleTime.h"
+#include "platform/LocaleTime.h"
 
 void LocaleClock::reread() {
     format_ = composeTimeFormat(readUserLocaleTimeSettings());

@@ -1,10 +1,10 @@
 #include "OrvalinApplication.h"
 
 #include "ApplicationTitle.h"
-#include "ExplainedError.h"
-#include "HandlerExceptions.h"
-#include "IoException.h"
-#include "PlainText.h"
+#include "engine/IoException.h"
+#include "ui/ExplainedError.h"
+#include "ui/HandlerExceptions.h"
+#include "ui/PlainText.h"
 
 #include <QMessageBox>
 

@@ -1,10 +1,10 @@
-#include "DriveTable.h"
 #include "LocaleClock.h"
 #include "OrvalinApplication.h"
-#include "ParentConsole.h"
 #include "ProgramInfo.h"
-#include "SystemFileService.h"
-#include "TForm1.h"
+#include "platform/DriveTable.h"
+#include "platform/ParentConsole.h"
+#include "platform/SystemFileService.h"
+#include "ui/TForm1.h"
 
 #include <QIcon>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DriveTable.h"
+#include "platform/DriveTable.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunWindow.h"
+#include "engine/RunWindow.h"
 
 // A window that shows nothing, for runs whose only output is their speed.
 class SilentWindow : public RunWindow {

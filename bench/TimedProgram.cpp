@@ -1,7 +1,7 @@
 #include "TimedProgram.h"
 
 #include "BenchResult.h"
-#include "ChildProcess.h"
+#include "testbed/ChildProcess.h"
 
 #include <stdexcept>
 

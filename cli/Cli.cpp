@@ -4,9 +4,9 @@
 #include "DriveList.h"
 #include "DriveSession.h"
 #include "SystemDrives.h"
-#include "SystemFileService.h"
-#include "TerminalText.h"
-#include "Verdict.h"
+#include "platform/SystemFileService.h"
+#include "results/Verdict.h"
+#include "util/TerminalText.h"
 
 #include <cstdio>
 #include <string>

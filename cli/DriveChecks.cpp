@@ -1,6 +1,6 @@
 #include "DriveChecks.h"
 
-#include "IntToStrWithCommas.h"
+#include "util/IntToStrWithCommas.h"
 
 std::string systemDriveReason(const Drive& drive, const SystemFolders& folders) {
     // The system's root folder as this drive shows it: "/" on Linux, "C:\" on Windows.

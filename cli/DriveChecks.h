@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DriveContents.h"
-#include "DriveRun.h"
-#include "DriveTable.h"
+#include "engine/DriveRun.h"
+#include "platform/DriveContents.h"
+#include "platform/DriveTable.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "DriveList.h"
 
-#include "IntToStrWithCommas.h"
-#include "TerminalText.h"
+#include "util/IntToStrWithCommas.h"
+#include "util/TerminalText.h"
 
 #include <algorithm>
 #include <array>

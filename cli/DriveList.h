@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriveTable.h"
-#include "FileService.h"
+#include "engine/FileService.h"
+#include "platform/DriveTable.h"
 
 #include <string>
 #include <vector>

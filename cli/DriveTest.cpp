@@ -1,10 +1,10 @@
 #include "DriveTest.h"
 
-#include "DriveLock.h"
-#include "FailureText.h"
-#include "IoException.h"
-#include "RecordedFacts.h"
-#include "SystemErrors.h"
+#include "engine/DriveLock.h"
+#include "engine/IoException.h"
+#include "platform/SystemErrors.h"
+#include "results/FailureText.h"
+#include "results/RecordedFacts.h"
 
 #include <exception>
 #include <utility>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DriveRun.h"
-#include "FileService.h"
-#include "QuickTexts.h"
-#include "Report.h"
-#include "RunRecorder.h"
 #include "TextWindow.h"
-#include "Verdict.h"
+#include "engine/DriveRun.h"
+#include "engine/FileService.h"
+#include "results/QuickTexts.h"
+#include "results/Report.h"
+#include "results/RunRecorder.h"
+#include "results/Verdict.h"
 
 #include <atomic>
 #include <chrono>

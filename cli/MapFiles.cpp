@@ -1,8 +1,8 @@
 #include "MapFiles.h"
 
 #include "DriveFileNames.h"
-#include "SystemErrors.h"
 #include "Utf8Path.h"
+#include "platform/SystemErrors.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DriveMap.h"
 #include "DriveTest.h"
-#include "Report.h"
+#include "map/DriveMap.h"
+#include "results/Report.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ParallelRun.h"
 
 #include "ProgressLine.h"
-#include "StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <condition_variable>
 #include <mutex>

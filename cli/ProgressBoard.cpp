@@ -1,6 +1,6 @@
 #include "ProgressBoard.h"
 
-#include "Terminal.h"
+#include "platform/Terminal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ProgressLine.h"
 
-#include "RunTexts.h"
+#include "results/RunTexts.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DriveRun.h"
 #include "RecentSpeed.h"
-#include "RunRecorder.h"
+#include "engine/DriveRun.h"
+#include "results/RunRecorder.h"
 
 #include <optional>
 #include <string>

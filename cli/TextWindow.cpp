@@ -1,6 +1,6 @@
 #include "TextWindow.h"
 
-#include "TerminalText.h"
+#include "util/TerminalText.h"
 
 #include <utility>
 

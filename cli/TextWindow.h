@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ProgressBoard.h"
-#include "RunWindow.h"
+#include "engine/RunWindow.h"
 
 #include <cstdio>
 #include <functional>

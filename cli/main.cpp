@@ -1,5 +1,5 @@
 #include "Cli.h"
-#include "Terminal.h"
+#include "platform/Terminal.h"
 
 #include <clocale>
 #include <string>

@@ -1,8 +1,8 @@
 #include "CapacityRun.h"
 
 #include "BadSectorReader.h"
-#include "IntToStrWithCommas.h"
 #include "ResultCodes.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <algorithm>
 #include <exception>

@@ -2,8 +2,8 @@
 
 #include "ResultCodes.h"
 #include "RunFrame.h"
-#include "SizeText.h"
 #include "TestFileName.h"
+#include "util/SizeText.h"
 
 QuickRun::QuickRun(const RunSeat& seat, std::uint64_t runId) : seat_(seat), runId_(runId) {
     result_.kind = RunKind::Quick;

@@ -1,9 +1,9 @@
 #include "RunFrame.h"
 
-#include "IntToStrWithCommas.h"
 #include "IoException.h"
 #include "ResultCodes.h"
 #include "TestFileName.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #include "TestRun.h"
 
 #include "BadSectorReader.h"
-#include "IntToStrWithCommas.h"
 #include "ReadPacer.h"
 #include "ResultCodes.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <cstring>
 #include <vector>

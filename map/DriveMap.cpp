@@ -4,9 +4,9 @@
 #include "MapMarks.h"
 #include "MapPalette.h"
 #include "MapSpeeds.h"
-#include "QuickTexts.h"
-#include "SizeText.h"
 #include "SvgBuilder.h"
+#include "results/QuickTexts.h"
+#include "util/SizeText.h"
 
 #include <algorithm>
 

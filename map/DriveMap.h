@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriveRun.h"
-#include "RunRecorder.h"
+#include "engine/DriveRun.h"
+#include "results/RunRecorder.h"
 
 #include <cstdint>
 #include <string>

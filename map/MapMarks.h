@@ -2,8 +2,8 @@
 
 #include "MapLayout.h"
 #include "MapPalette.h"
-#include "RunRecorder.h"
 #include "SvgBuilder.h"
+#include "results/RunRecorder.h"
 
 #include <string>
 #include <string_view>

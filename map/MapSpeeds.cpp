@@ -1,6 +1,6 @@
 #include "MapSpeeds.h"
 
-#include "SizeText.h"
+#include "util/SizeText.h"
 
 #include <algorithm>
 #include <cmath>

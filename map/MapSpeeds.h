@@ -2,8 +2,8 @@
 
 #include "MapLayout.h"
 #include "MapPalette.h"
-#include "RunRecorder.h"
 #include "SvgBuilder.h"
+#include "results/RunRecorder.h"
 
 #include <cstdint>
 #include <string_view>

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 // What the device manager (udev) knows of a block device; empty fields where it says nothing.
 struct DeviceIdentity {
@@ -15,6 +14,3 @@ struct DeviceIdentity {
 // the block device source names, else the device with st_dev mountDeviceId (a FUSE volume's
 // own device number means nothing to udev, but its source does).
 DeviceIdentity deviceIdentityOf(const std::string& source, std::uint64_t mountDeviceId);
-
-// The identity in the text of one udev database entry ("E:ID_VENDOR=..." lines).
-DeviceIdentity parseUdevEntry(std::string_view text);

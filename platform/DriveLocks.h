@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriveLock.h"
 #include "DriveTable.h"
+#include "engine/DriveLock.h"
 
 #include <string>
 

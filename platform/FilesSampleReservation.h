@@ -1,8 +1,7 @@
 #pragma once
 
 #include "QuickReservation.h"
-#include "ReservedFiles.h"
-#include "SampleSpace.h"
+#include "engine/SampleSpace.h"
 
 #include <memory>
 #include <string>
@@ -10,11 +9,12 @@
 #include <vector>
 
 // The files holding a quick check's reserved space and the sample space over them, on any
-// system. The space is given up before the files are removed: it works on their handles.
-class FilesSampleReservation : public SampleReservation {
+// system: Files is the system's reserved files, and reserveSampleSpace its way of filling them.
+// The space is given up before the files are removed: it works on their handles.
+template <typename Files> class FilesSampleReservation : public SampleReservation {
 public:
     // root ends with the system's separator, so that a file's name follows it; the files are
-    // made from filesArgs as the system's ReservedFiles takes them.
+    // made from filesArgs as Files takes them.
     template <typename... FilesArgs>
     explicit FilesSampleReservation(std::string root, FilesArgs&&... filesArgs)
         : root_(std::move(root)), files_(std::forward<FilesArgs>(filesArgs)...) {}
@@ -40,6 +40,6 @@ public:
 
 private:
     std::string root_;
-    ReservedFiles files_;
+    Files files_;
     std::unique_ptr<SampleSpace> space_;
 };

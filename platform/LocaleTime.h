@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestFileName.h"
+#include "util/TimeFormat.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileService.h"
-#include "RetrievalPointers.h"
-#include "SampleSpace.h"
+#include "VolumeExtent.h"
+#include "engine/FileService.h"
+#include "engine/SampleSpace.h"
 
 #include <memory>
 #include <vector>

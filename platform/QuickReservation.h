@@ -1,15 +1,13 @@
 #pragma once
 
 #include "DriveTable.h"
-#include "SampleSpace.h"
+#include "engine/SampleSpace.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-class ReservedFiles;
 
 // How a file system reserves its free space without writing it, where it can.
 enum class ReserveWay {
@@ -23,13 +21,6 @@ struct ReserveChoice {
     std::optional<ReserveWay> way;
     std::string refusal; // why not, for the user, when way is empty
 };
-
-// The way for a file system type as the mount table names it, on the kernel of that release
-// ("6.12.48-amd64").
-ReserveChoice reserveWayFor(std::string_view fileSystem, std::string_view kernelRelease);
-
-// The running kernel's release.
-std::string kernelRelease();
 
 // The way for drive, as its system answers when asked without writing anything.
 ReserveChoice reserveWayOn(const Drive& drive);
@@ -53,8 +44,3 @@ std::int64_t cachePushBytes(std::int64_t freeBytes);
 // written: directory entries, and the extent records a sample written into reserved space may
 // split off.
 std::int64_t reserveHeadroom(std::int64_t freeBytes);
-
-// Reserves the free space of the volume the files go to, the way given, for samples samples;
-// a result code when it cannot.
-int reserveSampleSpace(ReserveWay way, ReservedFiles& files, const VolumeBytes& volume, int samples,
-                       std::unique_ptr<SampleSpace>& space);

@@ -1,5 +1,5 @@
-#include "ResultCodes.h"
 #include "SystemErrors.h"
+#include "engine/ResultCodes.h"
 
 #include <cerrno>
 

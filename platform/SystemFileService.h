@@ -5,10 +5,10 @@
 // The file and volume services of the system the program runs on, made from its drive table
 // (SystemFileService files(table)).
 #ifdef _WIN32
-#include "WindowsFileService.h"
+#include "platform/windows/WindowsFileService.h"
 using SystemFileService = WindowsFileService;
 #else
-#include "PosixFileService.h"
+#include "platform/posix/PosixFileService.h"
 using SystemFileService = PosixFileService;
 #endif
 

@@ -10,10 +10,3 @@ std::string volumeLabelOf(const std::string& source);
 // The UUID of the file system on a source device, from /dev/disk/by-uuid or else its superblock;
 // empty when it has none or is no device.
 std::string volumeUuidOf(const std::string& source);
-
-// The label in the superblock of a device, read with libblkid; empty when there is none or the
-// device cannot be read.
-std::string probedVolumeLabel(const std::string& device);
-
-// A by-label link name with its "\x20"-style escapes turned back into characters.
-std::string decodeLabelLinkName(const std::string& name);

@@ -1,8 +1,8 @@
 #include "FailureText.h"
 
-#include "IoException.h"
-#include "ResultCodes.h"
-#include "SystemErrors.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
+#include "platform/SystemErrors.h"
 
 #include <cerrno>
 

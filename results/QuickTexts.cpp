@@ -1,11 +1,11 @@
 #include "QuickTexts.h"
 
-#include "IntToStrWithCommas.h"
-#include "QuickRun.h"
-#include "ResultCodes.h"
 #include "RunTexts.h"
-#include "SizeText.h"
-#include "SystemErrors.h"
+#include "engine/QuickRun.h"
+#include "engine/ResultCodes.h"
+#include "platform/SystemErrors.h"
+#include "util/IntToStrWithCommas.h"
+#include "util/SizeText.h"
 
 #include <algorithm>
 #include <csignal>

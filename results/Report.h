@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceIdentity.h"
-#include "DriveRun.h"
 #include "RunRecorder.h"
 #include "Verdict.h"
+#include "engine/DriveRun.h"
+#include "platform/DeviceIdentity.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "RunRecorder.h"
 
-#include "ReadPacer.h"
-#include "WritebackPacer.h"
+#include "engine/ReadPacer.h"
+#include "engine/WritebackPacer.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "RunTexts.h"
 
-#include "IntToStrWithCommas.h"
-#include "SizeText.h"
+#include "util/IntToStrWithCommas.h"
+#include "util/SizeText.h"
 
 #include <cmath>
 

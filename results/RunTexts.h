@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunProgress.h"
+#include "engine/RunProgress.h"
 
 #include <cstdint>
 #include <optional>

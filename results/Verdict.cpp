@@ -1,7 +1,7 @@
 #include "Verdict.h"
 
-#include "IntToStrWithCommas.h"
 #include "RunTexts.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <csignal>
 

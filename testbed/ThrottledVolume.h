@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BlkioThrottle.h"
-#include "DriveTable.h"
+#include "platform/DriveTable.h"
 
 #include <cstdint>
 #include <memory>

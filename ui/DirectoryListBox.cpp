@@ -1,11 +1,11 @@
 #include "DirectoryListBox.h"
 
 #include "FolderPaths.h"
-#include "Folders.h"
 #include "HandlerExceptions.h"
-#include "IoException.h"
 #include "ListItemDelegate.h"
-#include "ResultCodes.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
+#include "platform/Folders.h"
 
 #include <QSignalBlocker>
 #include <QStyle>

@@ -1,9 +1,9 @@
 #include "FileListBox.h"
 
 #include "FolderPaths.h"
-#include "Folders.h"
-#include "IoException.h"
 #include "ListItemDelegate.h"
+#include "engine/IoException.h"
+#include "platform/Folders.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "FolderPaths.h"
 
-#include "Folders.h"
+#include "platform/Folders.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 #include "DirectoryListBox.h"
 #include "DriveCombo.h"
 #include "FolderPaths.h"
-#include "Folders.h"
 #include "HandlerExceptions.h"
-#include "MountWatch.h"
 #include "TForm1.h"
+#include "platform/Folders.h"
+#include "platform/MountWatch.h"
 
 #include <QTimer>
 

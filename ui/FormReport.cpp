@@ -1,7 +1,7 @@
 // The JSON report of the window's last run, as the command line writes it for one drive.
-#include "DeviceIdentity.h"
 #include "TForm1.h"
-#include "VolumeLabels.h"
+#include "platform/DeviceIdentity.h"
+#include "platform/VolumeLabels.h"
 
 #include <chrono>
 

@@ -1,16 +1,16 @@
 // How the window starts its runs and tells what they came to.
-#include "DriveLock.h"
 #include "ExplainedError.h"
-#include "FailureText.h"
 #include "FormTexts.h"
-#include "IoException.h"
 #include "PlainText.h"
-#include "QuickReservation.h"
-#include "QuickTexts.h"
-#include "RecordedFacts.h"
 #include "RunStatus.h"
 #include "RunTitle.h"
 #include "TForm1.h"
+#include "engine/DriveLock.h"
+#include "engine/IoException.h"
+#include "platform/QuickReservation.h"
+#include "results/FailureText.h"
+#include "results/QuickTexts.h"
+#include "results/RecordedFacts.h"
 
 #include <QMessageBox>
 
@@ -61,7 +61,7 @@ bool TForm1::quickMayStart(char letter) {
     if (chosen == nullptr) {
         return true; // the run asks for a drive itself
     }
-    const ReserveChoice way = reserveWayFor(chosen->fileSystem, kernelRelease());
+    const ReserveChoice way = reserveWayOn(*chosen);
     if (way.way) {
         return true;
     }

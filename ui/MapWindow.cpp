@@ -2,7 +2,7 @@
 
 #include "FormTexts.h"
 #include "HandlerExceptions.h"
-#include "MapFiles.h"
+#include "SaveFiles.h"
 #include "SvgPicture.h"
 
 #include <QEvent>

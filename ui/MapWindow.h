@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DriveMap.h"
+#include "map/DriveMap.h"
 
 #include <QTimer>
 #include <QWidget>

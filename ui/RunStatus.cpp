@@ -1,6 +1,6 @@
 #include "RunStatus.h"
 
-#include "IntToStrWithCommas.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <cmath>
 

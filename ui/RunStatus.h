@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DriveRun.h"
+#include "engine/DriveRun.h"
 
 #include <string>
 

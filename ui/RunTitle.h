@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriveRun.h"
-#include "Verdict.h"
+#include "engine/DriveRun.h"
+#include "results/Verdict.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 #include "FileListBox.h"
 #include "FormTexts.h"
 #include "HandlerExceptions.h"
-#include "IntToStrWithCommas.h"
-#include "MountWatch.h"
+#include "platform/MountWatch.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <QApplication>
 #include <QCloseEvent>

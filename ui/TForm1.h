@@ -1,17 +1,17 @@
 #pragma once
 
-#include "DriveTable.h"
 #include "EventPacer.h"
-#include "FileService.h"
 #include "LogBudget.h"
 #include "MapWindow.h"
-#include "Report.h"
-#include "RunProgress.h"
-#include "RunRecorder.h"
-#include "RunWindow.h"
 #include "StatusLine.h"
-#include "TestRunner.h"
 #include "WindowFont.h"
+#include "engine/FileService.h"
+#include "engine/RunProgress.h"
+#include "engine/RunWindow.h"
+#include "engine/TestRunner.h"
+#include "platform/DriveTable.h"
+#include "results/Report.h"
+#include "results/RunRecorder.h"
 
 #include <QWidget>
 

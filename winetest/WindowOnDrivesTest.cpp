@@ -1,8 +1,8 @@
-#include "BoxCloser.h"
-#include "DriveCombo.h"
-#include "OrvalinApplication.h"
-#include "SystemFileService.h"
-#include "TForm1.h"
+#include "app/OrvalinApplication.h"
+#include "platform/SystemFileService.h"
+#include "ui/DriveCombo.h"
+#include "ui/TForm1.h"
+#include "ui/tests/BoxCloser.h"
 
 #include <QDir>
 #include <QFile>

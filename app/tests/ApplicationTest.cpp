@@ -1,10 +1,10 @@
-#include "ApplicationTitle.h"
-#include "BoxCloser.h"
-#include "DirectoryListBox.h"
-#include "ExplainedError.h"
-#include "FormFixture.h"
-#include "HandlerExceptions.h"
-#include "OrvalinApplication.h"
+#include "app/ApplicationTitle.h"
+#include "app/OrvalinApplication.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/ExplainedError.h"
+#include "ui/HandlerExceptions.h"
+#include "ui/tests/BoxCloser.h"
+#include "ui/tests/FormFixture.h"
 
 #include <QDir>
 #include <QMessageBox>

@@ -2,17 +2,17 @@
 // throttled to a USB stick's speed, where the drive sets the pace, and on a 512 MiB tmpfs, where
 // the processor does. Prints the times, the ratios and where the capacity test's time goes.
 // CAPACITY_BENCH_TMPFS_ONLY=1 measures on tmpfs alone.
-#include "BenchFiles.h"
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "BenchVolume.h"
-#include "CapacityRun.h"
-#include "ChildProcess.h"
-#include "PosixFileService.h"
-#include "SectorContent.h"
-#include "SilentWindow.h"
-#include "ThrottledVolume.h"
-#include "TimedProgram.h"
+#include "bench/BenchFiles.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "bench/BenchVolume.h"
+#include "bench/SilentWindow.h"
+#include "bench/TimedProgram.h"
+#include "engine/CapacityRun.h"
+#include "engine/SectorContent.h"
+#include "platform/SystemFileService.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/ThrottledVolume.h"
 
 #include <chrono>
 #include <cstdint>
@@ -64,7 +64,7 @@ struct Timing {
 
 Timing capacityRun(const DriveTable& table, const std::string& folder) {
     SilentWindow window;
-    PosixFileService files(table);
+    SystemFileService files(table);
     CapacitySettings settings;
     settings.runId = 0xbe7c4;
     PhaseTimes phases;

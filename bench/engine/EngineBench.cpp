@@ -1,11 +1,11 @@
 // The test run against a plain loop of the same system calls per block (pwrite, pread, pwrite,
 // pread), both on one tmpfs volume in the same invocation. Prints MB/s of each and their ratio.
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "BenchVolume.h"
-#include "PosixFileService.h"
-#include "SilentWindow.h"
-#include "TestRunner.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "bench/BenchVolume.h"
+#include "bench/SilentWindow.h"
+#include "engine/TestRunner.h"
+#include "platform/SystemFileService.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +48,7 @@ BenchResult plainLoop(const BenchVolume& volume) {
 
 BenchResult engineRun(const BenchVolume& volume, bool verify) {
     SilentWindow window;
-    PosixFileService files(volume.table());
+    SystemFileService files(volume.table());
     TestRunner runner(window, files, [] { return std::string("bench"); });
     runner.settings().verifyFromMedium = verify;
     const auto start = std::chrono::steady_clock::now();

@@ -2,18 +2,18 @@
 // in 1 MiB calls, and against f3write + f3read, on NTFS through ntfs-3g and exFAT through
 // exfat-fuse (each run on a freshly made volume); then the run against the same loop on tmpfs.
 // Prints the times, MB/s and ratios. Arguments pick some of ntfs, exfat and tmpfs; all without.
-#include "BenchFiles.h"
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "BenchVolume.h"
-#include "ChildProcess.h"
 #include "FuseVolume.h"
-#include "PhaseClock.h"
 #include "PlainLoop.h"
-#include "PosixFileService.h"
-#include "SilentWindow.h"
-#include "TestRunner.h"
-#include "TimedProgram.h"
+#include "bench/BenchFiles.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "bench/BenchVolume.h"
+#include "bench/PhaseClock.h"
+#include "bench/SilentWindow.h"
+#include "bench/TimedProgram.h"
+#include "engine/TestRunner.h"
+#include "platform/SystemFileService.h"
+#include "testbed/ChildProcess.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +42,7 @@ const std::vector<std::pair<std::string, FuseFileSystem>> FuseFileSystems = {
 PhasedResult engineRun(const DriveTable& table, const std::string& folder) {
     SilentWindow window;
     PhaseClock phases;
-    PosixFileService files(table);
+    SystemFileService files(table);
     TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
     runner.setProgress(&phases);
     runner.settings().verifyFromMedium = true;

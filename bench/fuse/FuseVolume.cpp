@@ -1,6 +1,6 @@
 #include "FuseVolume.h"
 
-#include "ChildProcess.h"
+#include "testbed/ChildProcess.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchResult.h"
+#include "bench/BenchResult.h"
 
 #include <string>
 

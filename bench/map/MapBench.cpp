@@ -1,4 +1,4 @@
-#include "DriveMap.h"
+#include "map/DriveMap.h"
 
 #include <algorithm>
 #include <chrono>

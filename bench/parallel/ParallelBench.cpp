@@ -1,9 +1,9 @@
 // orvalin-cli on three volumes throttled to a USB stick's speed: each alone, then all three at
 // once with --log-dir, in one invocation. Prints each time, the ratio of the parallel run to the
 // slowest single one, and how long Ctrl-C takes to end a parallel run at several moments.
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "ThrottledVolume.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "testbed/ThrottledVolume.h"
 
 #include <algorithm>
 #include <array>

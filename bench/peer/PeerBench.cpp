@@ -1,16 +1,16 @@
 // The test run with its verification against f3write followed by f3read, each on a fresh ext4
 // volume of a loop device throttled to a USB stick's speed, in one invocation. Prints the time
 // and MB/s of each, their ratio, and the run's time without the verification.
-#include "BenchFiles.h"
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "ChildProcess.h"
-#include "PhaseClock.h"
-#include "PosixFileService.h"
-#include "SilentWindow.h"
-#include "TestRunner.h"
-#include "ThrottledVolume.h"
-#include "TimedProgram.h"
+#include "bench/BenchFiles.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "bench/PhaseClock.h"
+#include "bench/SilentWindow.h"
+#include "bench/TimedProgram.h"
+#include "engine/TestRunner.h"
+#include "platform/SystemFileService.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/ThrottledVolume.h"
 
 #include <chrono>
 #include <cstdint>
@@ -47,7 +47,7 @@ Timing engineRun(ThrottledVolume& volume, bool verify, bool batched = true) {
     volume.formatAndMount();
     SilentWindow window;
     PhaseClock phases;
-    PosixFileService files(volume.table());
+    SystemFileService files(volume.table());
     TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
     runner.setProgress(&phases);
     runner.settings().verifyFromMedium = verify;

@@ -1,11 +1,11 @@
 // orvalin-cli --quick against orvalin-cli --capacity, the full check, each on a fresh ext4 volume
 // of a loop device throttled to a USB stick's speed, in one invocation. Prints the time of each,
 // their ratio, what each wrote and read on the device, and what --quick says it wrote.
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "ChildProcess.h"
-#include "ThrottledVolume.h"
-#include "TimedProgram.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "bench/TimedProgram.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/ThrottledVolume.h"
 
 #include <nlohmann/json.hpp>
 

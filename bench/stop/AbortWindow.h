@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RunProgress.h"
-#include "SilentWindow.h"
+#include "bench/SilentWindow.h"
+#include "engine/RunProgress.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,16 +3,16 @@
 // orvalin-cli. Prints, for each, the time from the stop to the run's return and the largest
 // Dirty: and Writeback: of /proc/meminfo meanwhile. Run as root on an idle machine.
 #include "AbortWindow.h"
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "BlkioThrottle.h"
-#include "ChildProcess.h"
-#include "Devices.h"
 #include "DirtySampler.h"
-#include "FaultyVolume.h"
-#include "PosixFileService.h"
-#include "TestRunner.h"
-#include "ThrottledVolume.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "engine/TestRunner.h"
+#include "platform/SystemFileService.h"
+#include "testbed/BlkioThrottle.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/Devices.h"
+#include "testbed/FaultyVolume.h"
+#include "testbed/ThrottledVolume.h"
 
 #include <chrono>
 #include <csignal>
@@ -74,7 +74,7 @@ Row abortRun(const char* name, const DriveTable& table, const BlkioThrottle& thr
              AbortWindow::Moment moment, std::int64_t fileBlocks) {
     AbortWindow window(std::move(moment), AbortDelay,
                        [&throttle] { return throttle.traffic().bytesWritten; });
-    PosixFileService files(table);
+    SystemFileService files(table);
     TestRunner runner(window, files, [] { return std::string("1:08:05 PM"); });
     runner.settings().maxBlocksPerFile = fileBlocks;
     runner.setProgress(&window);

@@ -4,21 +4,21 @@
 // with its log thrown away. Prints MB/s or seconds of each and their ratio, and for each kind of
 // run, there and on a volume throttled to a stick's pace, the longest the window went without
 // handling events, with the drive map's window closed and open.
-#include "BenchMain.h"
-#include "BenchResult.h"
-#include "BenchVolume.h"
-#include "DriveCombo.h"
-#include "DriveTest.h"
 #include "EventGapMeter.h"
-#include "HandlerExceptions.h"
-#include "OrvalinApplication.h"
-#include "PosixFileService.h"
-#include "ScratchVolume.h"
-#include "SilentWindow.h"
-#include "SvgPicture.h"
-#include "TForm1.h"
-#include "TestRunner.h"
-#include "ThrottledVolume.h"
+#include "app/OrvalinApplication.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchResult.h"
+#include "bench/BenchVolume.h"
+#include "bench/SilentWindow.h"
+#include "cli/DriveTest.h"
+#include "engine/TestRunner.h"
+#include "platform/SystemFileService.h"
+#include "platform/tests/ScratchVolume.h"
+#include "testbed/ThrottledVolume.h"
+#include "ui/DriveCombo.h"
+#include "ui/HandlerExceptions.h"
+#include "ui/SvgPicture.h"
+#include "ui/TForm1.h"
 
 #include <QImage>
 #include <QPlainTextEdit>
@@ -180,7 +180,7 @@ void quickCheckRows(std::int64_t bytes, std::FILE* devNull) {
     if (drive == nullptr) {
         throw std::runtime_error("the ext4 volume is not among the drives");
     }
-    PosixFileService files(table);
+    SystemFileService files(table);
     TForm1 form(table, files, timeText);
     form.show();
     form.DriveCB->pick(form.DriveCB->findData(QChar::fromLatin1(drive->letter)));
@@ -200,7 +200,7 @@ void stickRows() {
     ThrottledVolume stick(64 * MiB, 20 * MiB, 40 * MiB);
     stick.formatAndMount();
     const DriveTable table = stick.table();
-    PosixFileService files(table);
+    SystemFileService files(table);
     TForm1 form(table, files, timeText);
     form.show();
     form.DriveCB->pick(form.DriveCB->findData(QChar('E')));
@@ -232,7 +232,7 @@ int main(int argc, char** argv) try {
                 static_cast<long long>(mebibytes), volume.path().c_str(),
                 qPrintable(QGuiApplication::platformName()), Rounds);
 
-    PosixFileService files(volume.table());
+    SystemFileService files(volume.table());
     TForm1 form(volume.table(), files, timeText);
     form.show();
     form.DriveCB->pick(0);

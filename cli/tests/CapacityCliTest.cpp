@@ -1,8 +1,8 @@
 // orvalin-cli --capacity on faulty devices: what a user sees of a fake, and Ctrl-C / SIGTERM in
 // both phases.
 #include "CliProcess.h"
-#include "Devices.h"
-#include "FaultyVolume.h"
+#include "testbed/Devices.h"
+#include "testbed/FaultyVolume.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

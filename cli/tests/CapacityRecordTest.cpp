@@ -1,10 +1,10 @@
-#include "CapacityRun.h"
-#include "DriveTest.h"
 #include "LogFile.h"
-#include "RecordingWindow.h"
-#include "Report.h"
-#include "RunRecorder.h"
-#include "ShrunkDevice.h"
+#include "cli/DriveTest.h"
+#include "engine/CapacityRun.h"
+#include "engine/tests/RecordingWindow.h"
+#include "engine/tests/ShrunkDevice.h"
+#include "results/Report.h"
+#include "results/RunRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "DriveArgument.h"
+#include "cli/DriveArgument.h"
 
 #include <gtest/gtest.h>
 

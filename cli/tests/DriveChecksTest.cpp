@@ -1,4 +1,4 @@
-#include "DriveChecks.h"
+#include "cli/DriveChecks.h"
 
 #include <gtest/gtest.h>
 

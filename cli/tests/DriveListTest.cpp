@@ -1,5 +1,5 @@
-#include "DriveList.h"
-#include "FakeDevice.h"
+#include "cli/DriveList.h"
+#include "engine/tests/FakeDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "DriveTest.h"
-#include "FakeDevice.h"
-#include "IoException.h"
+#include "cli/DriveTest.h"
 #include "LogFile.h"
-#include "RecordingWindow.h"
-#include "ResultCodes.h"
-#include "SystemErrors.h"
-#include "TestRunner.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
+#include "engine/TestRunner.h"
+#include "engine/tests/FakeDevice.h"
+#include "engine/tests/RecordingWindow.h"
+#include "platform/SystemErrors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "CliProcess.h"
-#include "Command.h"
-#include "DriveTable.h"
-#include "IntToStrWithCommas.h"
-#include "ScratchVolume.h"
-#include "SvgDocument.h"
+#include "map/tests/SvgDocument.h"
+#include "platform/DriveTable.h"
+#include "platform/tests/Command.h"
+#include "platform/tests/ScratchVolume.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "CliProcess.h"
-#include "Devices.h"
-#include "FaultyVolume.h"
-#include "FileExtents.h"
-#include "IntToStrWithCommas.h"
+#include "testbed/Devices.h"
+#include "testbed/FaultyVolume.h"
+#include "testbed/FileExtents.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

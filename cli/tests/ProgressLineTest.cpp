@@ -1,5 +1,5 @@
-#include "ProgressLine.h"
-#include "RecentSpeed.h"
+#include "cli/ProgressLine.h"
+#include "cli/RecentSpeed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Report.h"
-#include "DriveTest.h"
-#include "FakeDevice.h"
+#include "results/Report.h"
 #include "LogFile.h"
-#include "ResultCodes.h"
+#include "cli/DriveTest.h"
+#include "engine/ResultCodes.h"
+#include "engine/tests/FakeDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Verdict.h"
-#include "DriveTest.h"
-#include "RunTexts.h"
-#include "SystemErrors.h"
+#include "results/Verdict.h"
+#include "cli/DriveTest.h"
+#include "platform/SystemErrors.h"
+#include "results/RunTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

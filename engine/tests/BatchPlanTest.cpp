@@ -1,4 +1,4 @@
-#include "BatchPlan.h"
+#include "engine/BatchPlan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "FakeDevice.h"
-#include "IntToStrWithCommas.h"
 #include "RecordingWindow.h"
-#include "ResultCodes.h"
-#include "TestRunner.h"
+#include "engine/ResultCodes.h"
+#include "engine/TestRunner.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "CapacityRun.h"
+#include "engine/CapacityRun.h"
 #include "FakeDevice.h"
-#include "IoException.h"
 #include "RecordingWindow.h"
-#include "ResultCodes.h"
 #include "ShrunkDevice.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Every kind of run holds its drive for its length, and a drive another run holds is refused
 // before anything is written or logged.
-#include "DriveLock.h"
-#include "DriveRun.h"
 #include "FakeDevice.h"
 #include "RecordingWindow.h"
+#include "engine/DriveLock.h"
+#include "engine/DriveRun.h"
 
 #include <gtest/gtest.h>
 

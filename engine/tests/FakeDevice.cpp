@@ -1,7 +1,7 @@
 #include "FakeDevice.h"
 
-#include "IoException.h"
-#include "ResultCodes.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
 
 #include <algorithm>
 #include <cstring>

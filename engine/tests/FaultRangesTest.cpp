@@ -1,4 +1,4 @@
-#include "FaultRanges.h"
+#include "engine/FaultRanges.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

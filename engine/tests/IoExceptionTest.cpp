@@ -1,4 +1,4 @@
-#include "IoException.h"
+#include "engine/IoException.h"
 
 #include <gtest/gtest.h>
 

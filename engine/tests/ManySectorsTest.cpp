@@ -1,4 +1,4 @@
-#include "SectorContent.h"
+#include "engine/SectorContent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "QuickCheck.h"
+#include "engine/QuickCheck.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

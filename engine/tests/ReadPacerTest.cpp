@@ -1,4 +1,4 @@
-#include "ReadPacer.h"
+#include "engine/ReadPacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunWindow.h"
+#include "engine/RunWindow.h"
 
 #include <functional>
 #include <string>

@@ -1,10 +1,10 @@
 // What every kind of run that fills a drive promises, whatever it writes into a block: each case
 // runs against each kind and fails on either.
-#include "DriveRun.h"
 #include "FakeDevice.h"
-#include "IoException.h"
 #include "RecordingWindow.h"
-#include "ResultCodes.h"
+#include "engine/DriveRun.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

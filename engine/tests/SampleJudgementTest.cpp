@@ -1,4 +1,4 @@
-#include "SampleJudgement.h"
+#include "engine/SampleJudgement.h"
 
 #include <gtest/gtest.h>
 

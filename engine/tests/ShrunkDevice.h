@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileService.h"
+#include "engine/FileService.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,5 @@
-#include "TestFileName.h"
+#include "engine/TestFileName.h"
+#include "util/TimeFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "FakeDevice.h"
-#include "IoException.h"
 #include "RecordingWindow.h"
-#include "ResultCodes.h"
-#include "TestRunner.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
+#include "engine/TestRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

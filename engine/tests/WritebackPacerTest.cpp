@@ -1,5 +1,5 @@
-#include "WritebackPacer.h"
-#include "ResultCodes.h"
+#include "engine/WritebackPacer.h"
+#include "engine/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

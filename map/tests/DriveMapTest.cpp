@@ -1,9 +1,9 @@
-#include "DriveMap.h"
-#include "CapacityRun.h"
-#include "MapLayout.h"
-#include "RecordingWindow.h"
-#include "ShrunkDevice.h"
+#include "map/DriveMap.h"
 #include "SvgDocument.h"
+#include "engine/CapacityRun.h"
+#include "engine/tests/RecordingWindow.h"
+#include "engine/tests/ShrunkDevice.h"
+#include "map/MapLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CachePush.h"
 
-#include "ResultCodes.h"
-#include "SectorContent.h"
+#include "engine/ResultCodes.h"
+#include "engine/SectorContent.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -1,4 +1,5 @@
-#include "DeviceIdentity.h"
+#include "platform/DeviceIdentity.h"
+#include "UdevEntry.h"
 
 #include <fstream>
 #include <sstream>

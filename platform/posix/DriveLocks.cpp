@@ -1,4 +1,4 @@
-#include "DriveLocks.h"
+#include "platform/DriveLocks.h"
 
 #include <cerrno>
 #include <chrono>

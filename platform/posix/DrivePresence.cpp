@@ -1,4 +1,4 @@
-#include "DrivePresence.h"
+#include "platform/DrivePresence.h"
 
 #include "MountInfo.h"
 

@@ -2,7 +2,7 @@
 
 #include "CachePush.h"
 #include "ErrnoMap.h"
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +28,7 @@ int allocate(int fd, std::int64_t bytes) {
 
 } // namespace
 
-int ExtentSampleSpace::reserve(ReservedFiles& files, std::int64_t reserveBytes,
+int ExtentSampleSpace::reserve(PosixReservedFiles& files, std::int64_t reserveBytes,
                                std::int64_t pushBytes, std::unique_ptr<ExtentSampleSpace>& space) {
     auto made = std::unique_ptr<ExtentSampleSpace>(new ExtentSampleSpace);
     made->pushBytes_ = pushBytes;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FileExtentMap.h"
+#include "PosixReservedFiles.h"
 #include "PosixTestFile.h"
-#include "ReservedFiles.h"
-#include "SampleSpace.h"
+#include "engine/SampleSpace.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +15,7 @@
 class ExtentSampleSpace : public SampleSpace {
 public:
     // Reserves reserveBytes; a result code when it cannot.
-    static int reserve(ReservedFiles& files, std::int64_t reserveBytes, std::int64_t pushBytes,
+    static int reserve(PosixReservedFiles& files, std::int64_t reserveBytes, std::int64_t pushBytes,
                        std::unique_ptr<ExtentSampleSpace>& space);
 
     std::int64_t firstPosition() const override;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PosixReservedFiles.h"
 #include "PosixTestFile.h"
-#include "ReservedFiles.h"
-#include "SampleSpace.h"
+#include "engine/SampleSpace.h"
 
 #include <map>
 #include <memory>
@@ -29,7 +29,7 @@ public:
     };
 
     // Makes the push, sample and filler files; a result code when it cannot.
-    static int make(ReservedFiles& files, const Layout& layout,
+    static int make(PosixReservedFiles& files, const Layout& layout,
                     std::unique_ptr<InterleavedSampleSpace>& space);
 
     std::int64_t firstPosition() const override { return layout_.pushBytes; }

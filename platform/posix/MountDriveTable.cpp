@@ -1,9 +1,9 @@
-#include "DriveTable.h"
+#include "platform/DriveTable.h"
 
 #include "BlockDevices.h"
 #include "LetterState.h"
 #include "MountInfo.h"
-#include "VolumeLabels.h"
+#include "platform/VolumeLabels.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "PathDevice.h"
+#include "platform/PathDevice.h"
 
 #include <cstdlib>
 #include <pwd.h>

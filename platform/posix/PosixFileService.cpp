@@ -1,15 +1,16 @@
 #include "PosixFileService.h"
 
-#include "SystemFileService.h"
+#include "platform/SystemFileService.h"
 
-#include "DriveLocks.h"
-#include "DrivePresence.h"
 #include "ErrnoMap.h"
-#include "FilesSampleReservation.h"
+#include "PosixReservedFiles.h"
 #include "PosixTestFile.h"
-#include "QuickReservation.h"
-#include "ReservedFiles.h"
-#include "ResultCodes.h"
+#include "ReserveWays.h"
+#include "engine/ResultCodes.h"
+#include "platform/DriveLocks.h"
+#include "platform/DrivePresence.h"
+#include "platform/FilesSampleReservation.h"
+#include "platform/QuickReservation.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -145,7 +146,7 @@ ReserveResult PosixFileService::reserveSamples(char driveLetter,
     if (drive == nullptr) {
         return {ResultCode::NotReady, 0, nullptr};
     }
-    const ReserveChoice way = reserveWayFor(drive->fileSystem, kernelRelease());
+    const ReserveChoice way = reserveWayOn(*drive);
     if (!way.way) {
         return {ResultCode::AccessDenied, 0, nullptr};
     }
@@ -154,7 +155,7 @@ ReserveResult PosixFileService::reserveSamples(char driveLetter,
         return {ResultCode::NotReady, 0, nullptr};
     }
     const std::string& mount = drive->mountPath;
-    auto reservation = std::make_unique<FilesSampleReservation>(
+    auto reservation = std::make_unique<FilesSampleReservation<PosixReservedFiles>>(
         mount.ends_with('/') ? mount : mount + "/", mount, drive->deviceId, leafName);
     // A reservation that failed part way still goes back, so that its files are removed and any
     // that cannot be are named.

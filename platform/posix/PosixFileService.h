@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriveTable.h"
-#include "FileService.h"
+#include "engine/FileService.h"
+#include "platform/DriveTable.h"
 
 // The file and volume services on POSIX. Every query first checks that the drive's mount path
 // still leads to the drive's file system; when it does not, the drive is gone: the queries give

@@ -1,8 +1,8 @@
 #include "PosixTestFile.h"
 
 #include "ErrnoMap.h"
-#include "IoException.h"
-#include "ResultCodes.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,10 @@
-#include "QuickReservation.h"
+#include "platform/QuickReservation.h"
+#include "PosixReservedFiles.h"
+#include "ReserveWays.h"
 
 #include "ExtentSampleSpace.h"
 #include "InterleavedSampleSpace.h"
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -89,8 +91,8 @@ std::optional<VolumeBytes> volumeBytesOf(const std::string& mountPath, const std
     return bytes;
 }
 
-int reserveSampleSpace(ReserveWay way, ReservedFiles& files, const VolumeBytes& volume, int samples,
-                       std::unique_ptr<SampleSpace>& space) {
+int reserveSampleSpace(ReserveWay way, PosixReservedFiles& files, const VolumeBytes& volume,
+                       int samples, std::unique_ptr<SampleSpace>& space) {
     const std::int64_t push = cachePushBytes(volume.free);
     const std::int64_t reserve = volume.free - reserveHeadroom(volume.free);
     if (reserve < static_cast<std::int64_t>(samples) * volume.cluster * 2) {

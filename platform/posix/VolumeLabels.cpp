@@ -1,4 +1,5 @@
-#include "VolumeLabels.h"
+#include "platform/VolumeLabels.h"
+#include "LabelSources.h"
 
 #include <blkid.h>
 

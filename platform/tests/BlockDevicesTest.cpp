@@ -1,4 +1,4 @@
-#include "BlockDevices.h"
+#include "platform/posix/BlockDevices.h"
 
 #include <gtest/gtest.h>
 

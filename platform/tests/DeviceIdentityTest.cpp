@@ -1,4 +1,5 @@
-#include "DeviceIdentity.h"
+#include "platform/DeviceIdentity.h"
+#include "platform/posix/UdevEntry.h"
 
 #include <gtest/gtest.h>
 

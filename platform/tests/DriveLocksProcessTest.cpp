@@ -1,5 +1,5 @@
 // The lock between processes: the holder is named, and one that died holds nothing.
-#include "DriveLocks.h"
+#include "platform/DriveLocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DriveTable.h"
-#include "MountInfo.h"
+#include "platform/DriveTable.h"
+#include "platform/posix/MountInfo.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
-#include "ErrnoMap.h"
+#include "platform/posix/ErrnoMap.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

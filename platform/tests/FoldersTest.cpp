@@ -1,6 +1,6 @@
-#include "Folders.h"
+#include "platform/Folders.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <algorithm>
 #include <fcntl.h>

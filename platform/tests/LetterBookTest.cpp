@@ -1,4 +1,4 @@
-#include "LetterBook.h"
+#include "platform/posix/LetterBook.h"
 
 #include <gtest/gtest.h>
 

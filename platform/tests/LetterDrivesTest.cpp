@@ -1,4 +1,4 @@
-#include "LetterDrives.h"
+#include "platform/windows/portable/LetterDrives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Letters kept across program starts: recorded mount tables replayed in order, the state file on
 // disk, and real volumes mounted and unmounted.
-#include "LetterState.h"
-#include "DriveTable.h"
+#include "platform/posix/LetterState.h"
 #include "ScratchVolume.h"
+#include "platform/DriveTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "MappedSampleSpace.h"
+#include "platform/MappedSampleSpace.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MountWatch.h"
+#include "platform/MountWatch.h"
 #include "ScratchVolume.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "PosixFileService.h"
-#include "PosixTestFile.h"
+#include "platform/posix/PosixFileService.h"
+#include "platform/posix/PosixTestFile.h"
 
 #include "Command.h"
-#include "IoException.h"
-#include "ResultCodes.h"
-#include "SampleSpace.h"
 #include "ScratchVolume.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
+#include "engine/SampleSpace.h"
 
 #include <array>
 #include <csignal>

@@ -1,5 +1,6 @@
-#include "QuickReservation.h"
-#include "ReservedFiles.h"
+#include "platform/QuickReservation.h"
+#include "platform/posix/PosixReservedFiles.h"
+#include "platform/posix/ReserveWays.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ protected:
 
 TEST_F(ReservedFilesTest, TakesFreeNamesOnlyAndRemovesJustItsOwn) {
     std::ofstream(folder_ + "/t2.XXX") << "an earlier run's";
-    ReservedFiles files(folder_, device_, nameOf);
+    PosixReservedFiles files(folder_, device_, nameOf);
     int first = -1;
     int second = -1;
     ASSERT_EQ(files.create(first), 0);
@@ -91,7 +92,7 @@ TEST_F(ReservedFilesTest, TakesFreeNamesOnlyAndRemovesJustItsOwn) {
 
 // A name whose file was replaced behind its back leads to someone else's file: it stays.
 TEST_F(ReservedFilesTest, LeavesAFileThatTookOneOfItsNames) {
-    ReservedFiles files(folder_, device_, nameOf);
+    PosixReservedFiles files(folder_, device_, nameOf);
     int fd = -1;
     ASSERT_EQ(files.create(fd), 0);
     fs::remove(folder_ + "/t1.XXX");
@@ -104,7 +105,7 @@ TEST_F(ReservedFilesTest, LeavesAFileThatTookOneOfItsNames) {
 
 TEST_F(ReservedFilesTest, RemovesItsFilesWhenDestroyed) {
     {
-        ReservedFiles files(folder_, device_, nameOf);
+        PosixReservedFiles files(folder_, device_, nameOf);
         int fd = -1;
         ASSERT_EQ(files.create(fd), 0);
         ASSERT_EQ(files.create(fd), 0);
@@ -113,7 +114,7 @@ TEST_F(ReservedFilesTest, RemovesItsFilesWhenDestroyed) {
 }
 
 TEST_F(ReservedFilesTest, MakesNothingOnAnotherFileSystem) {
-    ReservedFiles files(folder_, device_ + 1, nameOf);
+    PosixReservedFiles files(folder_, device_ + 1, nameOf);
     int fd = -1;
     EXPECT_NE(files.create(fd), 0);
     EXPECT_TRUE(entries().empty());

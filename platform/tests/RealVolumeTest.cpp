@@ -1,11 +1,11 @@
-#include "DriveTable.h"
-#include "PosixFileService.h"
-#include "RecordingWindow.h"
 #include "ScratchVolume.h"
-#include "TestRunner.h"
+#include "engine/TestRunner.h"
+#include "engine/tests/RecordingWindow.h"
+#include "platform/DriveTable.h"
+#include "platform/posix/PosixFileService.h"
 
-#include "IoException.h"
-#include "ResultCodes.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
 
 #include <algorithm>
 #include <filesystem>

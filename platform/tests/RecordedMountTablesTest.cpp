@@ -1,6 +1,6 @@
 // Mount tables recorded on desktops and a server, each with a USB stick plugged in, and the
 // drives a user of each should be offered.
-#include "DriveTable.h"
+#include "platform/DriveTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "RetrievalPointers.h"
-#include "WindowsReserveRules.h"
+#include "platform/windows/portable/RetrievalPointers.h"
+#include "platform/windows/portable/WindowsReserveRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SectorAlignedReader.h"
+#include "platform/windows/portable/SectorAlignedReader.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

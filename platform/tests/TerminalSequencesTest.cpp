@@ -1,4 +1,4 @@
-#include "TerminalSequences.h"
+#include "platform/windows/portable/TerminalSequences.h"
 
 #include <gtest/gtest.h>
 

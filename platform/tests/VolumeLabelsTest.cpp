@@ -1,6 +1,7 @@
-#include "VolumeLabels.h"
-#include "DriveTable.h"
+#include "platform/VolumeLabels.h"
 #include "ScratchVolume.h"
+#include "platform/DriveTable.h"
+#include "platform/posix/LabelSources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "WholeFileFlushes.h"
+#include "platform/windows/portable/WholeFileFlushes.h"
 
-#include "ResultCodes.h"
-#include "WritebackPacer.h"
+#include "engine/ResultCodes.h"
+#include "engine/WritebackPacer.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Win32Errors.h"
+#include "platform/windows/portable/Win32Errors.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

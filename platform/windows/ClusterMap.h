@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RetrievalPointers.h"
-#include "WindowsReserveRules.h"
+#include "platform/windows/portable/RetrievalPointers.h"
+#include "platform/windows/portable/WindowsReserveRules.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "DriveContents.h"
+#include "platform/DriveContents.h"
 
 #include "FolderEntries.h"
 

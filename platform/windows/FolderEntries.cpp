@@ -1,8 +1,8 @@
 #include "FolderEntries.h"
 
-#include "ResultCodes.h"
 #include "Wide.h"
-#include "Win32Errors.h"
+#include "engine/ResultCodes.h"
+#include "platform/windows/portable/Win32Errors.h"
 
 int forEachEntry(const std::string& folder,
                  const std::function<bool(const WIN32_FIND_DATAW&, const std::string&)>& visit) {

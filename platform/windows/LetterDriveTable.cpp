@@ -1,8 +1,8 @@
-#include "DriveTable.h"
+#include "platform/DriveTable.h"
 
-#include "LetterDrives.h"
 #include "Volume.h"
 #include "Wide.h"
+#include "platform/windows/portable/LetterDrives.h"
 
 #include <windows.h>
 

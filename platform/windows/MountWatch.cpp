@@ -1,4 +1,4 @@
-#include "MountWatch.h"
+#include "platform/MountWatch.h"
 
 #include "Volume.h"
 

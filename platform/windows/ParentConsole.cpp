@@ -1,4 +1,4 @@
-#include "ParentConsole.h"
+#include "platform/ParentConsole.h"
 
 #include <cstdio>
 #include <windows.h>

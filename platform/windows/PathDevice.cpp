@@ -1,4 +1,4 @@
-#include "PathDevice.h"
+#include "platform/PathDevice.h"
 
 #include "Volume.h"
 #include "Wide.h"

@@ -1,14 +1,14 @@
-#include "QuickReservation.h"
+#include "platform/QuickReservation.h"
 
 #include "ClusterMap.h"
-#include "MappedSampleSpace.h"
-#include "ReservedFiles.h"
-#include "ResultCodes.h"
 #include "Volume.h"
 #include "Wide.h"
-#include "Win32Errors.h"
-#include "WindowsReserveRules.h"
+#include "WindowsReservedFiles.h"
 #include "WindowsTestFile.h"
+#include "engine/ResultCodes.h"
+#include "platform/MappedSampleSpace.h"
+#include "platform/windows/portable/Win32Errors.h"
+#include "platform/windows/portable/WindowsReserveRules.h"
 
 #include <windows.h>
 
@@ -99,14 +99,6 @@ HANDLE duplicateOf(HANDLE handle) {
 
 } // namespace
 
-ReserveChoice reserveWayFor(std::string_view, std::string_view) {
-    return windowsReserveChoice(holdsManageVolumePrivilege(), ClusterMapAnswer::NoMap);
-}
-
-std::string kernelRelease() {
-    return {};
-}
-
 // The root folder is asked where its clusters lie: a system that has no such call, or answers it
 // with no map, is known before any file is made.
 ReserveChoice reserveWayOn(const Drive& drive) {
@@ -137,8 +129,8 @@ std::optional<VolumeBytes> volumeBytesOf(const std::string& mountPath, const std
 
 // Files of at most MaxFileBytes each, extended without writing, their clusters mapped; a file
 // whose map does not cover it whole cannot take samples at known places, and ends the check.
-int reserveSampleSpace(ReserveWay, ReservedFiles& files, const VolumeBytes& volume, int samples,
-                       std::unique_ptr<SampleSpace>& space) {
+int reserveSampleSpace(ReserveWay, WindowsReservedFiles& files, const VolumeBytes& volume,
+                       int samples, std::unique_ptr<SampleSpace>& space) {
     const std::int64_t reserve = volume.free - reserveHeadroom(volume.free);
     if (reserve < static_cast<std::int64_t>(samples) * volume.cluster * 2) {
         return ResultCode::DiskFull;

@@ -1,7 +1,7 @@
-#include "Terminal.h"
+#include "platform/Terminal.h"
 
-#include "TerminalSequences.h"
 #include "Wide.h"
+#include "platform/windows/portable/TerminalSequences.h"
 
 #include <windows.h>
 

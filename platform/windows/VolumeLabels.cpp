@@ -1,4 +1,4 @@
-#include "VolumeLabels.h"
+#include "platform/VolumeLabels.h"
 
 #include "Volume.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utf16.h"
+#include "platform/windows/portable/Utf16.h"
 
 #include <string>
 #include <string_view>

@@ -1,13 +1,13 @@
 #include "WindowsFileService.h"
 
-#include "DriveLocks.h"
-#include "DrivePresence.h"
-#include "ResultCodes.h"
-#include "SystemFileService.h"
 #include "Volume.h"
 #include "Wide.h"
-#include "Win32Errors.h"
 #include "WindowsTestFile.h"
+#include "engine/ResultCodes.h"
+#include "platform/DriveLocks.h"
+#include "platform/DrivePresence.h"
+#include "platform/SystemFileService.h"
+#include "platform/windows/portable/Win32Errors.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriveTable.h"
-#include "FileService.h"
+#include "engine/FileService.h"
+#include "platform/DriveTable.h"
 
 // The file and volume services on Windows, for the drive letters of the table. Every query first
 // checks that the drive's root still holds the volume it had (its serial number); when it does

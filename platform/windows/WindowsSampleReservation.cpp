@@ -1,8 +1,9 @@
 #include "WindowsFileService.h"
 
-#include "FilesSampleReservation.h"
-#include "ResultCodes.h"
 #include "Volume.h"
+#include "WindowsReservedFiles.h"
+#include "engine/ResultCodes.h"
+#include "platform/FilesSampleReservation.h"
 
 ReserveResult WindowsFileService::reserveSamples(char driveLetter,
                                                  const std::function<std::string(int)>& leafName,
@@ -21,8 +22,8 @@ ReserveResult WindowsFileService::reserveSamples(char driveLetter,
     if (!volume) {
         return {ResultCode::NotReady, 0, nullptr};
     }
-    auto reservation =
-        std::make_unique<FilesSampleReservation>(root, root, volumeFacts->serial, leafName);
+    auto reservation = std::make_unique<FilesSampleReservation<WindowsReservedFiles>>(
+        root, root, volumeFacts->serial, leafName);
     // A reservation that failed part way still goes back, so that its files are removed and any
     // that cannot be are named.
     const int code = reservation->reserve(*way.way, *volume, samples);

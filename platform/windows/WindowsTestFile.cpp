@@ -1,8 +1,8 @@
 #include "WindowsTestFile.h"
 
-#include "IoException.h"
-#include "ResultCodes.h"
-#include "Win32Errors.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
+#include "platform/windows/portable/Win32Errors.h"
 
 namespace {
 

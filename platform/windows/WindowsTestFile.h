@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileService.h"
-#include "SectorAlignedReader.h"
-#include "WholeFileFlushes.h"
+#include "engine/FileService.h"
+#include "platform/windows/portable/SectorAlignedReader.h"
+#include "platform/windows/portable/WholeFileFlushes.h"
 
 #include <windows.h>
 

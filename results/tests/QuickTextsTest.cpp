@@ -1,4 +1,4 @@
-#include "QuickTexts.h"
+#include "results/QuickTexts.h"
 
 #include <gtest/gtest.h>
 

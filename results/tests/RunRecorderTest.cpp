@@ -1,6 +1,6 @@
-#include "RunRecorder.h"
-#include "RecordedFacts.h"
-#include "Report.h"
+#include "results/RunRecorder.h"
+#include "results/RecordedFacts.h"
+#include "results/Report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DeviceTest.h"
-#include "Devices.h"
-#include "FileExtents.h"
 #include "VolumeRun.h"
+#include "testbed/Devices.h"
+#include "testbed/FileExtents.h"
 
 #include <gmock/gmock.h>
 

@@ -1,12 +1,12 @@
 // The capacity test against f3write + f3read on identical devices: each fake is built twice,
 // once for each tool, and the bytes each reports lost must agree.
-#include "CapacityRun.h"
-#include "Deadline.h"
 #include "DeviceTest.h"
-#include "Devices.h"
-#include "IoException.h"
-#include "PosixFileService.h"
-#include "RecordingWindow.h"
+#include "engine/CapacityRun.h"
+#include "engine/IoException.h"
+#include "engine/tests/RecordingWindow.h"
+#include "platform/SystemFileService.h"
+#include "testbed/Deadline.h"
+#include "testbed/Devices.h"
 
 #include <gmock/gmock.h>
 
@@ -80,7 +80,7 @@ struct OrvalinResult {
 
 OrvalinResult runOrvalin(FaultyVolume& volume) {
     OrvalinResult result;
-    PosixFileService files(volume.table());
+    SystemFileService files(volume.table());
     RecordingWindow window;
     CapacitySettings settings;
     settings.runId = 0x0c0ffee;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaultyVolume.h"
+#include "testbed/FaultyVolume.h"
 
 #include <gtest/gtest.h>
 

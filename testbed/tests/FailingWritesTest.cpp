@@ -1,7 +1,7 @@
 #include "DeviceTest.h"
-#include "Devices.h"
-#include "IntToStrWithCommas.h"
 #include "VolumeRun.h"
+#include "testbed/Devices.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
 

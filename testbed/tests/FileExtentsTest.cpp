@@ -1,4 +1,4 @@
-#include "FileExtents.h"
+#include "testbed/FileExtents.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "DeviceTest.h"
-#include "Devices.h"
-#include "IntToStrWithCommas.h"
 #include "VolumeRun.h"
+#include "testbed/Devices.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
 
@@ -19,7 +19,7 @@ TEST_F(HealthyDeviceTest, FillsTheFreeSpaceAndReadsBackWithoutAWord) {
     const auto volume = makeVolume([](const std::string&) { return ramDisk(VolumeBytes); });
     ASSERT_TRUE(volume);
     VolumeRun run(*volume);
-    const std::int64_t freeBefore = PosixFileService(volume->table()).DiskFree(5);
+    const std::int64_t freeBefore = SystemFileService(volume->table()).DiskFree(5);
 
     run.run();
 

@@ -1,8 +1,8 @@
 #include "DeviceTest.h"
-#include "Devices.h"
-#include "FileExtents.h"
-#include "IntToStrWithCommas.h"
 #include "VolumeRun.h"
+#include "testbed/Devices.h"
+#include "testbed/FileExtents.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
 

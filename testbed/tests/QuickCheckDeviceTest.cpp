@@ -1,6 +1,6 @@
-#include "CliProcess.h"
 #include "DeviceTest.h"
-#include "Devices.h"
+#include "cli/tests/CliProcess.h"
+#include "testbed/Devices.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

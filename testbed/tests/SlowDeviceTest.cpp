@@ -1,6 +1,6 @@
 #include "DeviceTest.h"
-#include "Devices.h"
 #include "VolumeRun.h"
+#include "testbed/Devices.h"
 
 #include <gmock/gmock.h>
 

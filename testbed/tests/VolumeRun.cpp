@@ -1,8 +1,8 @@
 #include "VolumeRun.h"
 
-#include "Deadline.h"
-#include "IntToStrWithCommas.h"
-#include "IoException.h"
+#include "engine/IoException.h"
+#include "testbed/Deadline.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FaultyVolume.h"
-#include "PosixFileService.h"
-#include "RecordingWindow.h"
-#include "TestRunner.h"
+#include "engine/TestRunner.h"
+#include "engine/tests/RecordingWindow.h"
+#include "platform/SystemFileService.h"
+#include "testbed/FaultyVolume.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
 
 private:
     FaultyVolume& volume_;
-    PosixFileService files_;
+    SystemFileService files_;
     TestRunner runner_;
 };
 

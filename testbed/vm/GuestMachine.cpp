@@ -1,6 +1,6 @@
 #include "GuestMachine.h"
 
-#include "ChildProcess.h"
+#include "testbed/ChildProcess.h"
 
 #include <cstring>
 #include <elf.h>

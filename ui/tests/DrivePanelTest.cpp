@@ -1,11 +1,11 @@
-#include "DirectoryListBox.h"
-#include "DriveCombo.h"
-#include "FileListBox.h"
 #include "FormFixture.h"
-#include "HandlerExceptions.h"
-#include "IoException.h"
-#include "ListItemDelegate.h"
-#include "ResultCodes.h"
+#include "engine/IoException.h"
+#include "engine/ResultCodes.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/DriveCombo.h"
+#include "ui/FileListBox.h"
+#include "ui/HandlerExceptions.h"
+#include "ui/ListItemDelegate.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "FolderPaths.h"
+#include "ui/FolderPaths.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "FormFixture.h"
 
-#include "DirectoryListBox.h"
-#include "DriveCombo.h"
-#include "FileListBox.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/DriveCombo.h"
+#include "ui/FileListBox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HookedDevice.h"
-#include "ResultCodes.h"
-#include "TForm1.h"
+#include "engine/ResultCodes.h"
+#include "ui/TForm1.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

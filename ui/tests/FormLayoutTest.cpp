@@ -1,6 +1,6 @@
-#include "DriveCombo.h"
 #include "FormFixture.h"
-#include "IntToStrWithCommas.h"
+#include "ui/DriveCombo.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeDevice.h"
+#include "engine/tests/FakeDevice.h"
 
 #include <cstdint>
 #include <functional>

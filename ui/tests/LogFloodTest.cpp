@@ -1,6 +1,6 @@
 #include "FormFixture.h"
-#include "LogBudget.h"
-#include "TForm1.h"
+#include "ui/LogBudget.h"
+#include "ui/TForm1.h"
 
 #include <QPlainTextEdit>
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "DriveMap.h"
-#include "ExplainedError.h"
 #include "FormFixture.h"
-#include "HandlerExceptions.h"
-#include "ShrunkDevice.h"
+#include "engine/tests/ShrunkDevice.h"
+#include "map/DriveMap.h"
+#include "ui/ExplainedError.h"
+#include "ui/HandlerExceptions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

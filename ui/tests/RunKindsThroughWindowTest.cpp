@@ -1,17 +1,17 @@
-#include "DriveCombo.h"
-#include "DriveLock.h"
-#include "DriveTest.h"
-#include "ExplainedError.h"
-#include "FakeDevice.h"
-#include "FileListBox.h"
 #include "FormFixture.h"
-#include "FormTexts.h"
-#include "HandlerExceptions.h"
-#include "IoException.h"
-#include "LogBudget.h"
-#include "PosixFileService.h"
-#include "ScratchVolume.h"
-#include "ShrunkDevice.h"
+#include "cli/DriveTest.h"
+#include "engine/DriveLock.h"
+#include "engine/IoException.h"
+#include "engine/tests/FakeDevice.h"
+#include "engine/tests/ShrunkDevice.h"
+#include "platform/SystemFileService.h"
+#include "platform/tests/ScratchVolume.h"
+#include "ui/DriveCombo.h"
+#include "ui/ExplainedError.h"
+#include "ui/FileListBox.h"
+#include "ui/FormTexts.h"
+#include "ui/HandlerExceptions.h"
+#include "ui/LogBudget.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -133,7 +133,7 @@ struct SystemWindow {
         form->DriveCB->pick(form->DriveCB->findData(QChar::fromLatin1(letter)));
     }
     DriveTable table;
-    PosixFileService files;
+    SystemFileService files;
     char letter = '\0';
     std::unique_ptr<WatchedForm> form;
 };

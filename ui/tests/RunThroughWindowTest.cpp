@@ -1,7 +1,7 @@
-#include "DriveCombo.h"
 #include "FormFixture.h"
-#include "HandlerExceptions.h"
-#include "IntToStrWithCommas.h"
+#include "ui/DriveCombo.h"
+#include "ui/HandlerExceptions.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "SvgPicture.h"
+#include "ui/SvgPicture.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "../svg-subset/SvgSubsetRenderer.h"
 
-#include "DriveMap.h"
 #include "FormFixture.h"
+#include "map/DriveMap.h"
 
 #include <QImage>
 #include <QPainter>

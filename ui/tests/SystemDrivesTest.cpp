@@ -1,9 +1,9 @@
-#include "DirectoryListBox.h"
-#include "DriveCombo.h"
-#include "FileListBox.h"
-#include "PosixFileService.h"
-#include "ScratchVolume.h"
-#include "TForm1.h"
+#include "platform/SystemFileService.h"
+#include "platform/tests/ScratchVolume.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/DriveCombo.h"
+#include "ui/FileListBox.h"
+#include "ui/TForm1.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,7 +41,7 @@ struct SystemWindow {
         return index >= 0;
     }
 
-    PosixFileService files;
+    SystemFileService files;
     std::unique_ptr<TForm1> form;
 };
 

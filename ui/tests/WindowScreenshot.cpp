@@ -1,9 +1,9 @@
 // Saves pictures of the window after a fake test on a drive that claims 64 MiB and holds 16, and
 // of the drive map of that run: window_screenshot [--dark] WINDOW.png [MAP.png]. --dark draws them
 // in a dark theme. Not a test; the README's pictures come from it.
-#include "DriveCombo.h"
-#include "ShrunkDevice.h"
-#include "TForm1.h"
+#include "engine/tests/ShrunkDevice.h"
+#include "ui/DriveCombo.h"
+#include "ui/TForm1.h"
 
 #include <QApplication>
 #include <QDir>

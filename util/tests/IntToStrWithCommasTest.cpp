@@ -1,4 +1,4 @@
-#include "IntToStrWithCommas.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SizeText.h"
+#include "util/SizeText.h"
 
 #include <gtest/gtest.h>
 

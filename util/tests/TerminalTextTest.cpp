@@ -1,4 +1,4 @@
-#include "TerminalText.h"
+#include "util/TerminalText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Folders.h"
-#include "ResultCodes.h"
-#include "SystemFileService.h"
-#include "Wide.h"
+#include "engine/ResultCodes.h"
+#include "platform/Folders.h"
+#include "platform/SystemFileService.h"
+#include "platform/windows/Wide.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "Folders.h"
-#include "QuickReservation.h"
-#include "ReservedFiles.h"
-#include "ResultCodes.h"
-#include "Volume.h"
-#include "Wide.h"
+#include "engine/ResultCodes.h"
+#include "platform/Folders.h"
+#include "platform/QuickReservation.h"
+#include "platform/windows/Volume.h"
+#include "platform/windows/Wide.h"
+#include "platform/windows/WindowsReservedFiles.h"
 
 #include <windows.h>
 
@@ -62,7 +62,7 @@ std::string nameOf(int attempt) {
 // A taken name is passed over, never replaced, and only the files made are removed.
 TEST_F(WindowsQuickReservationTest, FilesTakeFreeNamesAndOnlyTheyAreRemoved) {
     makeFile(nameOf(1));
-    ReservedFiles files(folder_, serial_, nameOf);
+    WindowsReservedFiles files(folder_, serial_, nameOf);
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring path;
     ASSERT_EQ(files.create(handle, path), ResultCode::Success);
@@ -77,7 +77,7 @@ TEST_F(WindowsQuickReservationTest, FilesTakeFreeNamesAndOnlyTheyAreRemoved) {
 
 TEST_F(WindowsQuickReservationTest, FilesAreRemovedWhenTheirOwnerEnds) {
     {
-        ReservedFiles files(folder_, serial_, nameOf);
+        WindowsReservedFiles files(folder_, serial_, nameOf);
         HANDLE handle = INVALID_HANDLE_VALUE;
         std::wstring path;
         ASSERT_EQ(files.create(handle, path), ResultCode::Success);
@@ -88,7 +88,7 @@ TEST_F(WindowsQuickReservationTest, FilesAreRemovedWhenTheirOwnerEnds) {
 
 // Another volume at the root: nothing is made there.
 TEST_F(WindowsQuickReservationTest, NoFileIsMadeOnAnotherVolume) {
-    ReservedFiles files(folder_, serial_ ^ 1U, nameOf);
+    WindowsReservedFiles files(folder_, serial_ ^ 1U, nameOf);
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring path;
     EXPECT_EQ(files.create(handle, path), ResultCode::NotReady);
@@ -103,7 +103,7 @@ TEST_F(WindowsQuickReservationTest, ReservesOnlyWhereTheClustersAreMapped) {
     ASSERT_TRUE(volume);
     VolumeBytes small = *volume;
     small.free = 8 * MiB;
-    ReservedFiles files(folder_, serial_, nameOf);
+    WindowsReservedFiles files(folder_, serial_, nameOf);
     std::unique_ptr<SampleSpace> space;
     const int code = reserveSampleSpace(ReserveWay::Extents, files, small, 10, space);
     if (code == ResultCode::Success) {
@@ -154,7 +154,7 @@ TEST_F(WindowsQuickReservationTest, WithoutThePrivilegeNothingIsReserved) {
     ASSERT_TRUE(volume);
     VolumeBytes small = *volume;
     small.free = 8 * MiB;
-    ReservedFiles files(folder_, serial_, nameOf);
+    WindowsReservedFiles files(folder_, serial_, nameOf);
     std::unique_ptr<SampleSpace> space;
     EXPECT_EQ(reserveSampleSpace(ReserveWay::Extents, files, small, 10, space),
               ResultCode::AccessDenied);

@@ -1,4 +1,4 @@
-#include "GuestMachine.h"
+#include "testbed/vm/GuestMachine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

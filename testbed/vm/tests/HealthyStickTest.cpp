@@ -1,6 +1,6 @@
 #include "SharedGuestRun.h"
 
-#include "IntToStrWithCommas.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

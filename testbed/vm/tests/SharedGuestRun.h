@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileExtents.h"
-#include "GuestMachine.h"
+#include "testbed/FileExtents.h"
+#include "testbed/vm/GuestMachine.h"
 
 #include <chrono>
 #include <cstdint>

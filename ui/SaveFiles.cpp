@@ -1,4 +1,4 @@
-#include "MapFiles.h"
+#include "SaveFiles.h"
 
 #include "ExplainedError.h"
 

@@ -1,17 +1,11 @@
 #pragma once
 
+#include "platform/VolumeExtent.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-// A stretch of a file and where it lies on its volume, in bytes.
-struct VolumeExtent {
-    std::int64_t logical = 0;
-    std::int64_t physical = 0;
-    std::int64_t length = 0;
-    friend bool operator==(const VolumeExtent&, const VolumeExtent&) = default;
-};
 
 // One answer of Windows' FSCTL_GET_RETRIEVAL_POINTERS: a file's cluster runs from a VCN on.
 struct ClusterRuns {

@@ -1,6 +1,6 @@
 #include "Win32Errors.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 int resultCodeFromWin32Error(unsigned long error) {
     switch (error) {

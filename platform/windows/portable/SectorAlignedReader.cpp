@@ -1,6 +1,6 @@
 #include "SectorAlignedReader.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <algorithm>
 #include <cstring>

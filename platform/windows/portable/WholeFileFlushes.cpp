@@ -1,6 +1,6 @@
 #include "WholeFileFlushes.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <algorithm>
 

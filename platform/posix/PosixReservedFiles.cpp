@@ -1,8 +1,8 @@
-#include "ReservedFiles.h"
+#include "PosixReservedFiles.h"
 
 #include "ErrnoMap.h"
-#include "ResultCodes.h"
-#include "TestFileName.h"
+#include "engine/ResultCodes.h"
+#include "engine/TestFileName.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,19 +16,19 @@ constexpr int MaxAttempts = 100000;
 
 } // namespace
 
-ReservedFiles::ReservedFiles(const std::string& rootPath, std::uint64_t deviceId,
-                             std::function<std::string(int)> leafName)
+PosixReservedFiles::PosixReservedFiles(const std::string& rootPath, std::uint64_t deviceId,
+                                       std::function<std::string(int)> leafName)
     : folder_(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), deviceId_(deviceId),
       leafName_(std::move(leafName)) {}
 
-ReservedFiles::~ReservedFiles() {
+PosixReservedFiles::~PosixReservedFiles() {
     removeAll();
     if (folder_ >= 0) {
         ::close(folder_);
     }
 }
 
-int ReservedFiles::create(int& fd) {
+int PosixReservedFiles::create(int& fd) {
     if (folder_ < 0) {
         return ResultCode::NotReady;
     }
@@ -55,7 +55,7 @@ int ReservedFiles::create(int& fd) {
 }
 
 // The name is removed only while it still leads to the file made under it.
-int ReservedFiles::removeOne(const Made& made) const {
+int PosixReservedFiles::removeOne(const Made& made) const {
     struct stat now {};
     if (::fstatat(folder_, made.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
         return resultCodeFromErrno(errno);
@@ -67,7 +67,7 @@ int ReservedFiles::removeOne(const Made& made) const {
                                                           : resultCodeFromErrno(errno);
 }
 
-int ReservedFiles::removeAll() {
+int PosixReservedFiles::removeAll() {
     int first = ResultCode::Success;
     for (const Made& made : made_) {
         const int removed = removeOne(made);
@@ -82,7 +82,7 @@ int ReservedFiles::removeAll() {
     return first;
 }
 
-std::vector<std::string> ReservedFiles::names() const {
+std::vector<std::string> PosixReservedFiles::names() const {
     std::vector<std::string> names;
     for (const Made& made : made_) {
         names.push_back(made.name);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuickReservation.h"
+#include "platform/QuickReservation.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "ReservedFiles.h"
+#include "WindowsReservedFiles.h"
 
-#include "ResultCodes.h"
-#include "TestFileName.h"
 #include "Volume.h"
 #include "Wide.h"
-#include "Win32Errors.h"
+#include "engine/ResultCodes.h"
+#include "engine/TestFileName.h"
+#include "platform/windows/portable/Win32Errors.h"
 
 namespace {
 
@@ -32,17 +32,17 @@ bool onVolume(HANDLE file, std::uint32_t serial) {
 
 } // namespace
 
-ReservedFiles::ReservedFiles(std::string rootPath, std::uint32_t volumeSerial,
-                             std::function<std::string(int)> leafName)
+WindowsReservedFiles::WindowsReservedFiles(std::string rootPath, std::uint32_t volumeSerial,
+                                           std::function<std::string(int)> leafName)
     : root_(std::move(rootPath)), serial_(volumeSerial), leafName_(std::move(leafName)) {}
 
-ReservedFiles::~ReservedFiles() {
+WindowsReservedFiles::~WindowsReservedFiles() {
     removeAll();
 }
 
 // The folder is checked to be on the drive's volume first: a medium swapped in meanwhile stays
 // untouched.
-int ReservedFiles::create(HANDLE& handle, std::wstring& path) {
+int WindowsReservedFiles::create(HANDLE& handle, std::wstring& path) {
     const std::optional<VolumeFacts> volume = volumeFactsOf(volumeRootOf(root_));
     if (!volume || volume->serial != serial_) {
         return ResultCode::NotReady;
@@ -66,7 +66,7 @@ int ReservedFiles::create(HANDLE& handle, std::wstring& path) {
     return onVolume(handle, serial_) ? ResultCode::Success : ResultCode::NotReady;
 }
 
-int ReservedFiles::removeAll() {
+int WindowsReservedFiles::removeAll() {
     int first = ResultCode::Success;
     for (const Made& made : made_) {
         const int marked = markForRemoval(made.handle);
@@ -82,7 +82,7 @@ int ReservedFiles::removeAll() {
     return first;
 }
 
-std::vector<std::string> ReservedFiles::names() const {
+std::vector<std::string> WindowsReservedFiles::names() const {
     std::vector<std::string> names;
     for (const Made& made : made_) {
         names.push_back(made.name);
