@@ -1,6 +1,8 @@
 #pragma once
 
 #include "QuickReservation.h"
+#include "engine/FileService.h"
+#include "engine/ResultCodes.h"
 #include "engine/SampleSpace.h"
 
 #include <memory>
@@ -43,3 +45,24 @@ private:
     Files files_;
     std::unique_ptr<SampleSpace> space_;
 };
+
+// Reserves drive's free space for samples samples (FileService::reserveSamples) in files under
+// root, made from filesArgs as Files takes them; the volume's figures are read at volumePath.
+template <typename Files, typename... FilesArgs>
+ReserveResult reserveDriveSamples(const Drive& drive, const std::string& volumePath,
+                                  std::string root, int samples, FilesArgs&&... filesArgs) {
+    const ReserveChoice way = reserveWayOn(drive);
+    if (!way.way) {
+        return {ResultCode::AccessDenied, 0, nullptr};
+    }
+    const std::optional<VolumeBytes> volume = volumeBytesOf(volumePath, drive.source);
+    if (!volume) {
+        return {ResultCode::NotReady, 0, nullptr};
+    }
+    auto reservation = std::make_unique<FilesSampleReservation<Files>>(
+        std::move(root), std::forward<FilesArgs>(filesArgs)...);
+    // A reservation that failed part way still goes back, so that its files are removed and any
+    // that cannot be are named.
+    const int code = reservation->reserve(*way.way, *volume, samples);
+    return {code, volume->claimed, std::move(reservation)};
+}

@@ -1,16 +1,13 @@
 #include "MappedSampleSpace.h"
 
+#include "CachePush.h"
 #include "engine/ResultCodes.h"
-#include "engine/SectorContent.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr auto Page = static_cast<std::int64_t>(SampleBytes);
-constexpr std::int64_t PushChunk = 1024 * 1024;
-// Sample content is of file 0; the push's parts count from here.
-constexpr std::uint32_t FirstPushPart = 1;
 
 std::int64_t logicalOf(const MappedSampleSpace::Part& part, std::int64_t at) {
     return part.extent.logical + (at - part.extent.physical);
@@ -30,7 +27,7 @@ MappedSampleSpace::make(std::vector<std::unique_ptr<TestFile>> files, std::vecto
     std::sort(space->places_.begin(), space->places_.end(),
               [](const Part& a, const Part& b) { return a.extent.physical < b.extent.physical; });
     space->takePush();
-    if (space->places_.empty() || !space->placeFor(space->firstPosition())) {
+    if (space->places_.empty()) {
         return nullptr;
     }
     return space;
@@ -102,16 +99,11 @@ int MappedSampleSpace::writeSample(std::int64_t place, const std::uint8_t* data)
 }
 
 int MappedSampleSpace::writePush(const Part& part, std::uint32_t index) {
-    std::vector<std::uint8_t> data(PushChunk);
     const VolumeExtent& extent = part.extent;
-    for (std::int64_t done = 0; done < extent.length; done += PushChunk) {
-        const auto bytes = static_cast<std::size_t>(std::min(PushChunk, extent.length - done));
-        fillSectors(data.data(), bytes / SectorBytes, pushRunId_,
-                    {FirstPushPart + index, static_cast<std::uint64_t>(done) / SectorBytes});
-        if (const int code = files_[part.file]->write(extent.logical + done, data.data(), bytes);
-            code != ResultCode::Success) {
-            return code;
-        }
+    if (const int code =
+            writePushPart(*files_[part.file], extent.logical, extent.length, pushRunId_, index);
+        code != ResultCode::Success) {
+        return code;
     }
     written_[part.file] = true;
     return ResultCode::Success;

@@ -19,7 +19,7 @@ public:
     };
 
     // Over files, laid out as parts say. The push's content is of the run pushRunId. nullptr
-    // when no sample fits above the push.
+    // when the push takes every part.
     static std::unique_ptr<MappedSampleSpace> make(std::vector<std::unique_ptr<TestFile>> files,
                                                    std::vector<Part> parts, std::int64_t pushBytes,
                                                    std::uint64_t pushRunId);

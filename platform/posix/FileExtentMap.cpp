@@ -20,14 +20,14 @@ struct FreeDeleter {
 
 } // namespace
 
-std::optional<std::vector<FileExtent>> fileExtentMap(int fd) {
+std::optional<std::vector<VolumeExtent>> fileExtentMap(int fd) {
     const std::size_t bytes = sizeof(fiemap) + BatchExtents * sizeof(fiemap_extent);
     const std::unique_ptr<void, FreeDeleter> memory(std::calloc(1, bytes));
     auto* map = static_cast<fiemap*>(memory.get());
     if (map == nullptr) {
         return std::nullopt;
     }
-    std::vector<FileExtent> extents;
+    std::vector<VolumeExtent> extents;
     std::uint64_t start = 0;
     for (;;) {
         *map = {};

@@ -1,4 +1,4 @@
-#include "platform/DriveTable.h"
+#include "MountDriveTable.h"
 
 #include "BlockDevices.h"
 #include "LetterState.h"
@@ -208,12 +208,12 @@ DriveTable DriveTable::readSystem() {
         return kept ? letters : lettersInMountOrder(identities.size());
     };
     const DriveTable table =
-        fromMountInfo(text.str(), MountLookups{mountRootDevice, volumeLabelOf, mediumKind,
-                                               identityOf, keptLetters});
+        driveTableFromMountInfo(text.str(), MountLookups{mountRootDevice, volumeLabelOf, mediumKind,
+                                                         identityOf, keptLetters});
     return DriveTable(table.drives(), kept);
 }
 
-DriveTable DriveTable::fromMountInfo(std::string_view mountInfo, const MountLookups& lookups) {
+DriveTable driveTableFromMountInfo(std::string_view mountInfo, const MountLookups& lookups) {
     const std::vector<MountEntry> entries = driveMounts(parseMountInfo(mountInfo));
     std::vector<const MountEntry*> others;
     for (const MountEntry& entry : entries) {

@@ -7,10 +7,7 @@
 #include "PosixTestFile.h"
 #include "ReserveWays.h"
 #include "engine/ResultCodes.h"
-#include "platform/DriveLocks.h"
-#include "platform/DrivePresence.h"
 #include "platform/FilesSampleReservation.h"
-#include "platform/QuickReservation.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -79,13 +76,6 @@ std::int64_t queryVolume(const Drive* drive, VolumeQuery query) {
 
 } // namespace
 
-const Drive* PosixFileService::driveOfNumber(int driveNum) const {
-    if (driveNum < 1 || driveNum > 26) {
-        return nullptr;
-    }
-    return table_.find(static_cast<char>('A' + driveNum - 1));
-}
-
 std::int64_t PosixFileService::DiskFree(int driveNum) {
     return queryVolume(driveOfNumber(driveNum), VolumeQuery::Free);
 }
@@ -98,18 +88,10 @@ std::int64_t PosixFileService::DiskSize(int driveNum) {
     return queryVolume(driveOfNumber(driveNum), VolumeQuery::Size);
 }
 
-std::string PosixFileService::rootPath(char driveLetter) {
-    const Drive* drive = table_.find(driveLetter);
-    if (drive == nullptr) {
-        return {};
-    }
-    return drive->mountPath.ends_with('/') ? drive->mountPath : drive->mountPath + "/";
-}
-
 // The file is made relative to its folder opened beforehand, and both are checked to be on the
 // drive: when the medium has gone, the path leads to the disk underneath, which must stay clean.
 CreateResult PosixFileService::create(char driveLetter, const std::string& path) {
-    const Drive* drive = table_.find(driveLetter);
+    const Drive* drive = table().find(driveLetter);
     const std::size_t slash = path.find_last_of('/');
     if (drive == nullptr || slash == std::string::npos) {
         return {ResultCode::NotReady, nullptr};
@@ -134,33 +116,16 @@ CreateResult PosixFileService::create(char driveLetter, const std::string& path)
     return {ResultCode::Success, std::make_unique<PosixTestFile>(fd, cachedDeviceOf(*drive))};
 }
 
-bool PosixFileService::driveWritable(char driveLetter) {
-    const Drive* drive = table_.find(driveLetter);
-    return drive != nullptr && driveTakesWrites(*drive);
-}
-
 ReserveResult PosixFileService::reserveSamples(char driveLetter,
                                                const std::function<std::string(int)>& leafName,
                                                int samples) {
-    const Drive* drive = table_.find(driveLetter);
+    const Drive* drive = table().find(driveLetter);
     if (drive == nullptr) {
         return {ResultCode::NotReady, 0, nullptr};
     }
-    const ReserveChoice way = reserveWayOn(*drive);
-    if (!way.way) {
-        return {ResultCode::AccessDenied, 0, nullptr};
-    }
-    const std::optional<VolumeBytes> volume = volumeBytesOf(drive->mountPath, drive->source);
-    if (!volume) {
-        return {ResultCode::NotReady, 0, nullptr};
-    }
-    const std::string& mount = drive->mountPath;
-    auto reservation = std::make_unique<FilesSampleReservation<PosixReservedFiles>>(
-        mount.ends_with('/') ? mount : mount + "/", mount, drive->deviceId, leafName);
-    // A reservation that failed part way still goes back, so that its files are removed and any
-    // that cannot be are named.
-    const int code = reservation->reserve(*way.way, *volume, samples);
-    return {code, volume->claimed, std::move(reservation)};
+    return reserveDriveSamples<PosixReservedFiles>(*drive, drive->mountPath, rootPath(driveLetter),
+                                                   samples, drive->mountPath, drive->deviceId,
+                                                   leafName);
 }
 
 bool readBackBypassesCache(const Drive& drive) {
@@ -171,9 +136,4 @@ std::string PosixFileService::cachedDeviceOf(const Drive& drive) {
     const bool fuseOnDevice =
         drive.fileSystem.starts_with("fuseblk") && drive.source.starts_with("/dev/");
     return fuseOnDevice ? drive.source : std::string();
-}
-
-DriveClaim PosixFileService::claimDrive(char driveLetter) {
-    const Drive* drive = table_.find(driveLetter);
-    return drive != nullptr ? lockDrive(*drive) : FileService::claimDrive(driveLetter);
 }

@@ -3,6 +3,7 @@
 #include "ErrnoMap.h"
 #include "engine/ResultCodes.h"
 #include "engine/TestFileName.h"
+#include "platform/MadeFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -68,24 +69,13 @@ int PosixReservedFiles::removeOne(const Made& made) const {
 }
 
 int PosixReservedFiles::removeAll() {
-    int first = ResultCode::Success;
-    for (const Made& made : made_) {
-        const int removed = removeOne(made);
-        if (::close(made.fd) != 0 && first == ResultCode::Success && removed == 0) {
-            first = resultCodeFromErrno(errno);
-        }
-        if (removed != ResultCode::Success && first == ResultCode::Success) {
-            first = removed;
-        }
-    }
-    made_.clear();
-    return first;
+    return removeEach(
+        made_, [this](const Made& made) { return removeOne(made); },
+        [](const Made& made) {
+            return ::close(made.fd) == 0 ? ResultCode::Success : resultCodeFromErrno(errno);
+        });
 }
 
 std::vector<std::string> PosixReservedFiles::names() const {
-    std::vector<std::string> names;
-    for (const Made& made : made_) {
-        names.push_back(made.name);
-    }
-    return names;
+    return namesOf(made_);
 }

@@ -2,7 +2,7 @@
 #include "PosixReservedFiles.h"
 #include "ReserveWays.h"
 
-#include "ExtentSampleSpace.h"
+#include "ExtentReservation.h"
 #include "InterleavedSampleSpace.h"
 #include "engine/ResultCodes.h"
 
@@ -99,8 +99,8 @@ int reserveSampleSpace(ReserveWay way, PosixReservedFiles& files, const VolumeBy
         return ResultCode::DiskFull;
     }
     if (way == ReserveWay::Extents) {
-        std::unique_ptr<ExtentSampleSpace> extents;
-        const int code = ExtentSampleSpace::reserve(files, reserve, push, extents);
+        std::unique_ptr<SampleSpace> extents;
+        const int code = reserveExtentSpace(files, reserve, push, extents);
         space = std::move(extents);
         return code;
     }

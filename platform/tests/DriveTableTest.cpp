@@ -1,4 +1,4 @@
-#include "platform/DriveTable.h"
+#include "platform/posix/MountDriveTable.h"
 #include "platform/posix/MountInfo.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ class DriveSelectionTest : public testing::TestWithParam<MountCase> {};
 
 TEST_P(DriveSelectionTest, KeepsRealVolumesAndLeavesOutTheSystemsOwn) {
     const MountCase& mount = GetParam();
-    const DriveTable table = DriveTable::fromMountInfo(
+    const DriveTable table = driveTableFromMountInfo(
         RootLine + mountLine(30, "0:40", mount.mountPath, mount.fileSystem, mount.source));
     EXPECT_EQ(table.findByMountPath(mount.mountPath) != nullptr, mount.drive)
         << mount.fileSystem << " on " << mount.mountPath;
@@ -104,7 +104,7 @@ TEST(DriveTable, RootIsCAndTheOthersFollowFromDInTableOrder) {
     const std::string text = mountLine(30, "8:17", "/media/a", "vfat", "/dev/sdb1") +
                              mountLine(31, "0:5", "/proc", "proc", "proc") + RootLine +
                              mountLine(32, "8:33", "/media/b", "vfat", "/dev/sdc1");
-    const DriveTable table = DriveTable::fromMountInfo(text);
+    const DriveTable table = driveTableFromMountInfo(text);
     EXPECT_EQ(lettersOf(table), "CDE");
     EXPECT_EQ(table.find('C')->mountPath, "/");
     EXPECT_EQ(table.find('D')->mountPath, "/media/a");
@@ -112,7 +112,7 @@ TEST(DriveTable, RootIsCAndTheOthersFollowFromDInTableOrder) {
 }
 
 TEST(DriveTable, AfterZComeAAndBThenNoMoreDrives) {
-    const DriveTable table = DriveTable::fromMountInfo(RootLine + manyMounts(30));
+    const DriveTable table = driveTableFromMountInfo(RootLine + manyMounts(30));
     ASSERT_EQ(table.drives().size(), 26U);
     EXPECT_EQ(lettersOf(table), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(table.find('Z')->mountPath, "/mnt/d22");
@@ -122,12 +122,12 @@ TEST(DriveTable, AfterZComeAAndBThenNoMoreDrives) {
 }
 
 TEST(DriveTable, WithoutRootTheLetterCStaysFree) {
-    const DriveTable table = DriveTable::fromMountInfo(manyMounts(2));
+    const DriveTable table = driveTableFromMountInfo(manyMounts(2));
     EXPECT_EQ(lettersOf(table), "DE");
 }
 
 TEST(DriveTable, FindTakesEitherCaseAndUnknownLettersGiveNothing) {
-    const DriveTable table = DriveTable::fromMountInfo(RootLine + manyMounts(1));
+    const DriveTable table = driveTableFromMountInfo(RootLine + manyMounts(1));
     ASSERT_NE(table.find('d'), nullptr);
     EXPECT_EQ(table.find('d'), table.find('D'));
     EXPECT_EQ(table.find('Q'), nullptr);
@@ -135,7 +135,7 @@ TEST(DriveTable, FindTakesEitherCaseAndUnknownLettersGiveNothing) {
 }
 
 TEST(DriveTable, EscapedMountPathsAreDecoded) {
-    const DriveTable table = DriveTable::fromMountInfo(
+    const DriveTable table = driveTableFromMountInfo(
         RootLine +
         mountLine(30, "8:17", "/run/media/anna/My\\040Stick\\011x\\134y", "vfat", "/dev/sdb1"));
     ASSERT_EQ(table.drives().size(), 2U);
@@ -155,20 +155,20 @@ TEST(DriveTable, DisplayNameIsTheLabelOrTheLastPartOfThePath) {
         RootLine + mountLine(30, "8:17", "/media/x", "vfat", "/dev/sdb1") +
         mountLine(31, "8:33", "/media/anna/Work\\040Files", "ext4", "/dev/sdc1") +
         mountLine(32, "0:50", "/mnt/ram", "tmpfs", "tmpfs");
-    const DriveTable labelled = DriveTable::fromMountInfo(text, lookups);
+    const DriveTable labelled = driveTableFromMountInfo(text, lookups);
     EXPECT_EQ(labelled.find('C')->displayName, "debian (C:)");
     EXPECT_EQ(labelled.find('D')->displayName, "HOLIDAY (D:)");
     EXPECT_EQ(labelled.find('E')->displayName, "Work Files (E:)");
     EXPECT_EQ(labelled.find('F')->displayName, "ram (F:)");
 
-    const DriveTable unlabelled = DriveTable::fromMountInfo(text);
+    const DriveTable unlabelled = driveTableFromMountInfo(text);
     EXPECT_EQ(unlabelled.find('C')->displayName, "File System (C:)");
     EXPECT_EQ(unlabelled.find('D')->displayName, "x (D:)");
 }
 
 TEST(DriveTable, DeviceIdComesFromTheMountRootOrElseTheTable) {
     const std::string text = RootLine + mountLine(30, "8:17", "/media/x", "vfat", "/dev/sdb1");
-    EXPECT_EQ(DriveTable::fromMountInfo(text).find('D')->deviceId, makedev(8, 17));
+    EXPECT_EQ(driveTableFromMountInfo(text).find('D')->deviceId, makedev(8, 17));
 
     MountLookups lookups;
     lookups.deviceId = [](const std::string& path) -> std::optional<std::uint64_t> {
@@ -177,13 +177,13 @@ TEST(DriveTable, DeviceIdComesFromTheMountRootOrElseTheTable) {
         }
         return std::nullopt;
     };
-    const DriveTable table = DriveTable::fromMountInfo(text, lookups);
+    const DriveTable table = driveTableFromMountInfo(text, lookups);
     EXPECT_EQ(table.find('D')->deviceId, 4242U);
     EXPECT_EQ(table.find('C')->deviceId, makedev(254, 1));
 }
 
 TEST(DriveTable, KeepsTypeAndSourceOfTheEntry) {
-    const DriveTable table = DriveTable::fromMountInfo(
+    const DriveTable table = driveTableFromMountInfo(
         RootLine + mountLine(30, "7:0", "/tmp/stick", "fuseblk", "/dev/loop0"));
     EXPECT_EQ(table.find('D')->fileSystem, "fuseblk");
     EXPECT_EQ(table.find('D')->source, "/dev/loop0");
@@ -194,7 +194,7 @@ TEST(DriveTable, AMountOnTheSamePathReplacesTheHiddenOne) {
     const std::string text = RootLine + mountLine(30, "8:17", "/media/x", "vfat", "/dev/sdb1") +
                              mountLine(31, "8:33", "/media/y", "vfat", "/dev/sdc1") +
                              mountLine(32, "8:49", "/media/x", "ext4", "/dev/sdd1");
-    const DriveTable table = DriveTable::fromMountInfo(text);
+    const DriveTable table = driveTableFromMountInfo(text);
     EXPECT_EQ(lettersOf(table), "CDE");
     EXPECT_EQ(table.find('D')->source, "/dev/sdd1");
     EXPECT_EQ(table.find('D')->deviceId, makedev(8, 49));
@@ -206,7 +206,7 @@ TEST(DriveTable, OnlyMountsOfAWholeFileSystemAreDrivesButRootAlwaysIs) {
                              mountLine(30, "8:17", "/export/share", "xfs", "/dev/sdb1", "/share") +
                              mountLine(31, "8:33", "/media/x", "vfat", "/dev/sdc1") +
                              mountLine(32, "0:33", "/home", "btrfs", "/dev/sda2", "/@home");
-    const DriveTable table = DriveTable::fromMountInfo(text);
+    const DriveTable table = driveTableFromMountInfo(text);
     EXPECT_EQ(lettersOf(table), "CD");
     EXPECT_EQ(table.find('C')->mountPath, "/");
     EXPECT_EQ(table.find('D')->mountPath, "/media/x");
@@ -217,7 +217,7 @@ TEST(DriveTable, AFileSystemMountedTwiceIsOneDriveAtItsFirstMount) {
                              mountLine(30, "8:17", "/srv/data", "xfs", "/dev/sdb1") +
                              mountLine(31, "8:17", "/home/ops/data", "xfs", "/dev/sdb1") +
                              mountLine(32, "8:33", "/media/x", "vfat", "/dev/sdc1");
-    const DriveTable table = DriveTable::fromMountInfo(text);
+    const DriveTable table = driveTableFromMountInfo(text);
     EXPECT_EQ(lettersOf(table), "CDE");
     EXPECT_EQ(table.find('C')->mountPath, "/");
     EXPECT_EQ(table.find('D')->mountPath, "/srv/data");
@@ -236,7 +236,7 @@ TEST(DriveTable, KindComesFromTheFileSystemOrElseTheMedium) {
                              mountLine(32, "11:0", "/media/dvd", "iso9660", "/dev/sr0") +
                              mountLine(33, "0:51", "/mnt/pi", "fuse.sshfs", "pi@pi:/") +
                              mountLine(34, "0:52", "/mnt/card", "fuseblk", "/dev/sdc1");
-    const DriveTable table = DriveTable::fromMountInfo(text, lookups);
+    const DriveTable table = driveTableFromMountInfo(text, lookups);
     EXPECT_EQ(table.find('C')->kind, DriveKind::Fixed);
     EXPECT_EQ(table.find('D')->kind, DriveKind::Removable);
     EXPECT_EQ(table.find('E')->kind, DriveKind::Network);
@@ -244,14 +244,14 @@ TEST(DriveTable, KindComesFromTheFileSystemOrElseTheMedium) {
     EXPECT_EQ(table.find('G')->kind, DriveKind::Network);
     EXPECT_EQ(table.find('H')->kind, DriveKind::Fixed);
     EXPECT_EQ(asked, (std::vector<std::string>{"/dev/sda2", "/dev/sdb1", "/dev/sdc1"}));
-    EXPECT_EQ(DriveTable::fromMountInfo(text).find('D')->kind, DriveKind::Fixed);
+    EXPECT_EQ(driveTableFromMountInfo(text).find('D')->kind, DriveKind::Fixed);
 }
 
 TEST(DriveTable, MalformedLinesAreLeftOut) {
     const std::string text = "garbage\n" + RootLine + "31 1 8:1 / /media/cut rw -\n" +
                              "32 1 nodevice / /media/bad rw - ext4 /dev/sdz rw\n\n" +
                              mountLine(33, "8:2", "/media/good", "ext4", "/dev/sdy");
-    const DriveTable table = DriveTable::fromMountInfo(text);
+    const DriveTable table = driveTableFromMountInfo(text);
     EXPECT_EQ(lettersOf(table), "CD");
     EXPECT_EQ(table.find('D')->mountPath, "/media/good");
 }

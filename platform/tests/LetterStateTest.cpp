@@ -2,7 +2,7 @@
 // disk, and real volumes mounted and unmounted.
 #include "platform/posix/LetterState.h"
 #include "ScratchVolume.h"
-#include "platform/DriveTable.h"
+#include "platform/posix/MountDriveTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ std::vector<std::string> start(const std::string& mountInfo, std::string& stateF
         return letters;
     };
     std::vector<std::string> lines;
-    const DriveTable table = DriveTable::fromMountInfo(mountInfo, lookups);
+    const DriveTable table = driveTableFromMountInfo(mountInfo, lookups);
     for (const Drive& drive : table.drives()) {
         lines.push_back(std::string{drive.letter} + ": at " + drive.mountPath);
     }

@@ -1,6 +1,6 @@
 // Mount tables recorded on desktops and a server, each with a USB stick plugged in, and the
 // drives a user of each should be offered.
-#include "platform/DriveTable.h"
+#include "platform/posix/MountDriveTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST_P(RecordedMountTableTest, OffersTheDrivesAFileManagerShows) {
                                          deviceId) != table.removable.end();
         return removable ? DriveKind::Removable : DriveKind::Fixed;
     };
-    const DriveTable found = DriveTable::fromMountInfo(text, lookups);
+    const DriveTable found = driveTableFromMountInfo(text, lookups);
     std::vector<std::string> drives;
     for (const Drive& drive : found.drives()) {
         drives.push_back(driveLine(drive));

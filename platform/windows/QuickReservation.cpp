@@ -7,6 +7,7 @@
 #include "WindowsTestFile.h"
 #include "engine/ResultCodes.h"
 #include "platform/MappedSampleSpace.h"
+#include "platform/ReserveInFiles.h"
 #include "platform/windows/portable/Win32Errors.h"
 #include "platform/windows/portable/WindowsReserveRules.h"
 
@@ -97,6 +98,31 @@ HANDLE duplicateOf(HANDLE handle) {
                : INVALID_HANDLE_VALUE;
 }
 
+// The files reserved so far and where their clusters lie.
+struct MappedFiles {
+    std::vector<std::unique_ptr<TestFile>> files;
+    std::vector<MappedSampleSpace::Part> parts;
+};
+
+// Adds the file on handle, extended to bytes, to mapped, with a handle of its own; a file whose
+// map does not cover it whole cannot take samples at known places.
+int addMapped(HANDLE handle, const std::wstring& path, std::int64_t bytes,
+              std::int64_t clusterBytes, std::size_t sectorBytes, MappedFiles& mapped) {
+    const std::optional<std::vector<VolumeExtent>> extents = clusterMapOf(handle, clusterBytes);
+    if (!extents || !extentsCoverFile(*extents, bytes, clusterBytes)) {
+        return resultCodeFromWin32Error(ERROR_NOT_SUPPORTED);
+    }
+    for (const VolumeExtent& extent : *extents) {
+        mapped.parts.push_back({mapped.files.size(), extent});
+    }
+    const HANDLE own = duplicateOf(handle);
+    if (own == INVALID_HANDLE_VALUE) {
+        return lastResultCode();
+    }
+    mapped.files.push_back(std::make_unique<WindowsTestFile>(own, path, sectorBytes));
+    return ResultCode::Success;
+}
+
 } // namespace
 
 // The root folder is asked where its clusters lie: a system that has no such call, or answers it
@@ -127,8 +153,7 @@ std::optional<VolumeBytes> volumeBytesOf(const std::string& mountPath, const std
     return bytes;
 }
 
-// Files of at most MaxFileBytes each, extended without writing, their clusters mapped; a file
-// whose map does not cover it whole cannot take samples at known places, and ends the check.
+// Files of at most MaxFileBytes each, extended without writing, their clusters mapped.
 int reserveSampleSpace(ReserveWay, WindowsReservedFiles& files, const VolumeBytes& volume,
                        int samples, std::unique_ptr<SampleSpace>& space) {
     const std::int64_t reserve = volume.free - reserveHeadroom(volume.free);
@@ -139,41 +164,29 @@ int reserveSampleSpace(ReserveWay, WindowsReservedFiles& files, const VolumeByte
         return ResultCode::AccessDenied;
     }
     const std::size_t sectorBytes = sectorBytesOf(files.rootPath());
-    std::vector<std::unique_ptr<TestFile>> testFiles;
-    std::vector<MappedSampleSpace::Part> parts;
-    for (std::int64_t left = reserve / volume.cluster * volume.cluster; left > 0;) {
-        const std::int64_t bytes = std::min(left, MaxFileBytes);
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        std::wstring path;
-        if (const int code = files.create(handle, path); code != ResultCode::Success) {
-            return code;
-        }
-        // A volume that runs full early keeps what it gave.
-        if (const int code = extendWithoutWriting(handle, bytes); code == ResultCode::DiskFull) {
-            break;
-        } else if (code != ResultCode::Success) {
-            return code;
-        }
-        const std::optional<std::vector<VolumeExtent>> extents =
-            clusterMapOf(handle, volume.cluster);
-        if (!extents || !extentsCoverFile(*extents, bytes, volume.cluster)) {
-            return resultCodeFromWin32Error(ERROR_NOT_SUPPORTED);
-        }
-        for (const VolumeExtent& extent : *extents) {
-            parts.push_back({testFiles.size(), extent});
-        }
-        const HANDLE own = duplicateOf(handle);
-        if (own == INVALID_HANDLE_VALUE) {
-            return lastResultCode();
-        }
-        testFiles.push_back(std::make_unique<WindowsTestFile>(own, path, sectorBytes));
-        left -= bytes;
+    MappedFiles mapped;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring path;
+    const auto makeFile = [&] { return files.create(handle, path); };
+    const auto fill = [&](std::int64_t bytes) {
+        const int code = extendWithoutWriting(handle, bytes);
+        return code == ResultCode::Success
+                   ? addMapped(handle, path, bytes, volume.cluster, sectorBytes, mapped)
+                   : code;
+    };
+    // A volume that runs full early keeps what it gave, less the file it ran full in.
+    if (const int code =
+            reserveInFiles(reserve / volume.cluster * volume.cluster, MaxFileBytes, makeFile, fill);
+        code != ResultCode::Success) {
+        return code;
     }
-    std::unique_ptr<MappedSampleSpace> mapped = MappedSampleSpace::make(
-        std::move(testFiles), std::move(parts), cachePushBytes(volume.free), GetCurrentProcessId());
-    if (!mapped) {
+    std::unique_ptr<MappedSampleSpace> made =
+        MappedSampleSpace::make(std::move(mapped.files), std::move(mapped.parts),
+                                cachePushBytes(volume.free), GetCurrentProcessId());
+    // Parts too short for a whole page above the push take no sample either.
+    if (!made || !made->placeFor(made->firstPosition())) {
         return ResultCode::DiskFull;
     }
-    space = std::move(mapped);
+    space = std::move(made);
     return ResultCode::Success;
 }

@@ -4,8 +4,6 @@
 #include "Wide.h"
 #include "WindowsTestFile.h"
 #include "engine/ResultCodes.h"
-#include "platform/DriveLocks.h"
-#include "platform/DrivePresence.h"
 #include "platform/SystemFileService.h"
 #include "platform/windows/portable/Win32Errors.h"
 
@@ -43,13 +41,6 @@ bool readBackBypassesCache(const Drive&) {
     return true;
 }
 
-const Drive* WindowsFileService::driveOfNumber(int driveNum) const {
-    if (driveNum < 1 || driveNum > 26) {
-        return nullptr;
-    }
-    return table_.find(static_cast<char>('A' + driveNum - 1));
-}
-
 std::int64_t WindowsFileService::DiskFree(int driveNum) {
     return queryVolume(driveOfNumber(driveNum), VolumeQuery::Free);
 }
@@ -58,18 +49,10 @@ std::int64_t WindowsFileService::DiskSize(int driveNum) {
     return queryVolume(driveOfNumber(driveNum), VolumeQuery::Size);
 }
 
-std::string WindowsFileService::rootPath(char driveLetter) {
-    const Drive* drive = table_.find(driveLetter);
-    if (drive == nullptr) {
-        return {};
-    }
-    return drive->mountPath.ends_with('\\') ? drive->mountPath : drive->mountPath + "\\";
-}
-
 // CREATE_NEW never replaces a file. The new file is checked to be on the drive's volume: a medium
 // swapped in the meantime must stay untouched.
 CreateResult WindowsFileService::create(char driveLetter, const std::string& path) {
-    const Drive* drive = table_.find(driveLetter);
+    const Drive* drive = table().find(driveLetter);
     if (drive == nullptr || !sameVolume(*drive)) {
         return {ResultCode::NotReady, nullptr};
     }
@@ -87,14 +70,4 @@ CreateResult WindowsFileService::create(char driveLetter, const std::string& pat
     }
     return {ResultCode::Success,
             std::make_unique<WindowsTestFile>(file, widePath, sectorBytesOf(drive->mountPath))};
-}
-
-bool WindowsFileService::driveWritable(char driveLetter) {
-    const Drive* drive = table_.find(driveLetter);
-    return drive != nullptr && driveTakesWrites(*drive);
-}
-
-DriveClaim WindowsFileService::claimDrive(char driveLetter) {
-    const Drive* drive = table_.find(driveLetter);
-    return drive != nullptr ? lockDrive(*drive) : FileService::claimDrive(driveLetter);
 }

@@ -4,6 +4,7 @@
 #include "Wide.h"
 #include "engine/ResultCodes.h"
 #include "engine/TestFileName.h"
+#include "platform/MadeFiles.h"
 #include "platform/windows/portable/Win32Errors.h"
 
 namespace {
@@ -67,25 +68,13 @@ int WindowsReservedFiles::create(HANDLE& handle, std::wstring& path) {
 }
 
 int WindowsReservedFiles::removeAll() {
-    int first = ResultCode::Success;
-    for (const Made& made : made_) {
-        const int marked = markForRemoval(made.handle);
-        if (!CloseHandle(made.handle) && first == ResultCode::Success &&
-            marked == ResultCode::Success) {
-            first = lastResultCode();
-        }
-        if (marked != ResultCode::Success && first == ResultCode::Success) {
-            first = marked;
-        }
-    }
-    made_.clear();
-    return first;
+    return removeEach(
+        made_, [](const Made& made) { return markForRemoval(made.handle); },
+        [](const Made& made) {
+            return CloseHandle(made.handle) ? ResultCode::Success : lastResultCode();
+        });
 }
 
 std::vector<std::string> WindowsReservedFiles::names() const {
-    std::vector<std::string> names;
-    for (const Made& made : made_) {
-        names.push_back(made.name);
-    }
-    return names;
+    return namesOf(made_);
 }

@@ -4,7 +4,6 @@
 #include "engine/SectorContent.h"
 
 #include <algorithm>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,13 +14,15 @@ constexpr std::uint32_t FirstPushPart = 1;
 
 } // namespace
 
-int writePushPart(TestFile& file, std::int64_t offset, std::int64_t size, std::uint32_t part) {
+int writePushPart(TestFile& file, std::int64_t offset, std::int64_t size, std::uint64_t runId,
+                  std::uint32_t part) {
     std::vector<std::uint8_t> data(PushChunk);
     for (std::int64_t done = 0; done < size; done += PushChunk) {
         const auto bytes = static_cast<std::size_t>(std::min(PushChunk, size - done));
-        fillSectors(data.data(), bytes / SectorBytes, static_cast<std::uint64_t>(::getpid()),
+        fillSectors(data.data(), bytes / SectorBytes, runId,
                     {FirstPushPart + part, static_cast<std::uint64_t>(done) / SectorBytes});
-        if (const int code = file.write(offset + done, data.data(), bytes); code != 0) {
+        if (const int code = file.write(offset + done, data.data(), bytes);
+            code != ResultCode::Success) {
             return code;
         }
     }
