@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/Report.h"
+#include "results/ReportedRun.h"
 
 #include <string>
 #include <vector>

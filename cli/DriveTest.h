@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TextWindow.h"
-#include "engine/DriveRun.h"
 #include "engine/FileService.h"
+#include "engine/RunFactory.h"
 #include "results/QuickTexts.h"
-#include "results/Report.h"
+#include "results/ReportedRun.h"
 #include "results/RunRecorder.h"
 #include "results/Verdict.h"
 

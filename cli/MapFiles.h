@@ -2,7 +2,7 @@
 
 #include "DriveTest.h"
 #include "map/DriveMap.h"
-#include "results/Report.h"
+#include "results/ReportedRun.h"
 
 #include <cstdio>
 #include <functional>

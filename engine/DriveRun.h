@@ -51,13 +51,6 @@ public:
     virtual RunResult result() const = 0;
 };
 
-struct RunRequest {
-    RunKind kind = RunKind::Plain;
-    RunSettings settings; // the plain run's; the capacity test takes its block limit
-    // Tells this run's content from an earlier run's left on the drive; 0 draws a fresh one.
-    std::uint64_t runId = 0;
-};
-
 // What a run works with. progress may be nullptr.
 struct RunSeat {
     RunWindow& window;
@@ -65,5 +58,3 @@ struct RunSeat {
     TimeTextSource timeText;
     RunProgress* progress = nullptr;
 };
-
-std::unique_ptr<DriveRun> makeRun(const RunRequest& request, const RunSeat& seat);

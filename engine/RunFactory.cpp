@@ -1,5 +1,6 @@
+#include "RunFactory.h"
+
 #include "CapacityRun.h"
-#include "DriveRun.h"
 #include "QuickRun.h"
 #include "TestRun.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DriveRun.h"
+#include "RunFactory.h"
 
 // Starts the runs of a window's buttons. A click while a run is in progress does nothing, so
 // that a second run never starts nested inside the first.

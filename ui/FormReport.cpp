@@ -2,6 +2,7 @@
 #include "TForm1.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/VolumeLabels.h"
+#include "results/Report.h"
 
 #include <chrono>
 

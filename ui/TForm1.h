@@ -10,7 +10,7 @@
 #include "engine/RunWindow.h"
 #include "engine/TestRunner.h"
 #include "platform/DriveTable.h"
-#include "results/Report.h"
+#include "results/ReportedRun.h"
 #include "results/RunRecorder.h"
 
 #include <QWidget>

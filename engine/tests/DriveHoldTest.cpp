@@ -3,7 +3,7 @@
 #include "FakeDevice.h"
 #include "RecordingWindow.h"
 #include "engine/DriveLock.h"
-#include "engine/DriveRun.h"
+#include "engine/RunFactory.h"
 
 #include <gtest/gtest.h>
 

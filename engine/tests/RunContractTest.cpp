@@ -2,9 +2,9 @@
 // runs against each kind and fails on either.
 #include "FakeDevice.h"
 #include "RecordingWindow.h"
-#include "engine/DriveRun.h"
 #include "engine/IoException.h"
 #include "engine/ResultCodes.h"
+#include "engine/RunFactory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

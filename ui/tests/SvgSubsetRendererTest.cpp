@@ -1,4 +1,4 @@
-#include "../svg-subset/SvgSubsetRenderer.h"
+#include "ui/svg-subset/SvgSubsetRenderer.h"
 
 #include "FormFixture.h"
 #include "map/DriveMap.h"
