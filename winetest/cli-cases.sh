@@ -12,17 +12,7 @@ cli=$3
 work=$4/$case_name
 skip=77
 MiB=$((1024 * 1024))
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: mounting tmpfs volumes needs root"
-    exit $skip
-fi
 program=$(basename "$cli" .exe)
-if ! prefix=$("$wine_run" --prefix "$program" 2>&1); then
-    echo "$prefix"
-    [[ $prefix == skipped:* ]] && exit $skip
-    exit 1
-fi
 
 failures=0
 fail() {
@@ -47,13 +37,8 @@ cleanUp() {
     done
     rm -rf "$work"
 }
-# What an interrupted earlier run of the case left mounted goes first.
-for folder in "$work"/?; do
-    mountpoint -q "$folder" && umount -l "$folder"
-done
-rm -rf "$work"
-mkdir -p "$work"
-trap cleanUp EXIT
+# shellcheck source-path=SCRIPTDIR source=drive-cases-prologue.sh
+. "$(dirname "$0")/drive-cases-prologue.sh"
 
 # mapDrive LETTER BYTES [mount options]: a fresh tmpfs of BYTES at LETTER:, in $work/LETTER.
 mapDrive() {

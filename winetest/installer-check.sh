@@ -61,7 +61,7 @@ if [[ " ${programs[*]} " == *" orvalin "* ]]; then
 fi
 
 for program in "${programs[@]}"; do
-    echo "+ $windows_folder\\bin\\$program.exe --version"
+    printf '%s\n' "+ $windows_folder\\bin\\$program.exe --version"
     "$wine_run" "$windows_folder\\bin\\$program.exe" --version >"$work/out" 2>"$work/err"
     status=$?
     # Windows ends lines with CR LF.

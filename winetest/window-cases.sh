@@ -10,16 +10,6 @@ skip=77
 # A plain run of a few MiB takes seconds; anything near this limit hangs.
 export ORVALIN_WINE_SECONDS=180
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: mounting tmpfs volumes needs root"
-    exit $skip
-fi
-if ! prefix=$("$wine_run" --prefix "$(basename "$program" .exe)" 2>&1); then
-    echo "$prefix"
-    [[ $prefix == skipped:* ]] && exit $skip
-    exit 1
-fi
-
 mounts=()
 cleanUp() {
     for folder in "${mounts[@]}"; do
@@ -28,12 +18,8 @@ cleanUp() {
     done
     rm -rf "$work"
 }
-for folder in "$work"/?; do
-    mountpoint -q "$folder" && umount -l "$folder"
-done
-rm -rf "$work"
-mkdir -p "$work"
-trap cleanUp EXIT
+# shellcheck source-path=SCRIPTDIR source=drive-cases-prologue.sh
+. "$(dirname "$0")/drive-cases-prologue.sh"
 
 for drive in E:size=2m F:size=256m G:size=4m H:size=2m,ro; do
     letter=${drive%%:*}

@@ -5,6 +5,8 @@
 # scratch space in /run/scratch. The command's output and exit status go to the
 # exchange share. The guest powers off on every path; if this script died, the kernel would
 # panic, and the machine is started so that a panic ends it too.
+# busybox's sh is ash, which shellcheck checks as dash.
+# shellcheck shell=dash
 /bin/busybox --install -s /bin
 export PATH=/bin
 
@@ -22,6 +24,8 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 while read -r module parameters; do
+    # The module's parameters go to insmod as words of their own.
+    # shellcheck disable=SC2086
     insmod "/lib/modules/$module.ko" $parameters || say "cannot load $module"
 done < /lib/modules/order
 

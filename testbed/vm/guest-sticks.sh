@@ -3,6 +3,8 @@
 # run on them. Each function that cannot do its part says so on standard error and ends the
 # command with status 90. The test sets CLI (the orvalin-cli to run) and FILE_MAP (the
 # guest_file_map tool). Results go to files in a folder per case, in the working folder.
+# The command that sources this runs in the host's /bin/sh, Debian's dash.
+# shellcheck shell=dash
 
 MiB=1048576
 # The guest has no home folder: orvalin-cli keeps its drive letters in RAM.
@@ -43,9 +45,9 @@ replace_table() {
 range_table() {
     local device=$1 first=$2 count=$3 end
     shift 3
-    end=$(($first + $count))
+    end=$((first + count))
     printf '0 %s linear %s 0\n%s %s %s\n%s %s linear %s %s\n' "$first" "$device" \
-        "$first" "$count" "$*" "$end" "$(($(sectors "$device") - $end))" "$device" "$end"
+        "$first" "$count" "$*" "$end" "$(($(sectors "$device") - end))" "$device" "$end"
 }
 
 # error_range DEVICE FIRST COUNT: a table whose COUNT sectors from FIRST fail every read and write.
@@ -67,9 +69,9 @@ wraparound_fake() {
     device=$(ram_device "$1-real" "$2")
     real=$(sectors "$device")
     while [ "$copy" -lt "$3" ]; do
-        table="$table$(($copy * $real)) $real linear $device 0
+        table="$table$((copy * real)) $real linear $device 0
 "
-        copy=$(($copy + 1))
+        copy=$((copy + 1))
     done
     mapped_device "$1" "$table"
 }
@@ -81,7 +83,7 @@ limbo_fake() {
     device=$(ram_device "$1-real" "$2")
     real=$(sectors "$device")
     mapped_device "$1" "0 $real linear $device 0
-$real $(($3 * MiB / 512 - $real)) zero"
+$real $(($3 * MiB / 512 - real)) zero"
 }
 
 # make_volume FS DEVICE: formats DEVICE as fat32 or exfat.
@@ -242,7 +244,7 @@ pulled_stick() {
     fi
     wait_for_end "$pid" 30
     echo $? > "$out/cli.status"
-    echo "$((($(date +%s%N) - $went) / 1000000))" > "$out/milliseconds"
+    echo "$((($(date +%s%N) - went) / 1000000))" > "$out/milliseconds"
     keep_cli_output "$out"
 }
 
@@ -258,7 +260,7 @@ scsi_disk() {
             [ -e "$disk" ] && [ -b "/dev/${disk##*/}" ] && echo "/dev/${disk##*/}" && return 0
         done
         sleep 0.1
-        tenths=$(($tenths + 1))
+        tenths=$((tenths + 1))
     done
     fail "no SCSI disk appeared"
 }
@@ -283,7 +285,7 @@ quick_stick() {
         echo $? > "$out/$run/cli.status"
         mv /run/scratch/cli.err /run/scratch/report.json "$out/$run/" 2> /dev/null
         ls -A "$mount" > "$out/$run/left"
-        run=$(($run + 1))
+        run=$((run + 1))
     done
     umount "$mount" || fail "cannot unmount $mount"
     check_volume "$fs" "$device" "$out"
