@@ -23,11 +23,12 @@ struct QuickFindings {
     QuickResult result;
     int reserveCode = 0; // the free space could not be reserved (NotReady: not even read)
     std::int64_t claimedBytes = 0;
-    bool deviceOffsets = true;           // positions are device offsets, else allocation order
-    std::int64_t slack = 0;              // how far a device offset may lie above its position
-    std::int64_t spanBytes = 0;          // the reserved space the samples were spread over
-    std::int64_t pushBytes = 0;          // written after the samples to push the drive's cache out
-    int removeCode = 0;                  // its files could not all be removed: the first failure
+    bool deviceOffsets = true;      // positions are device offsets, else allocation order
+    std::int64_t slack = 0;         // how far a device offset may lie above its position
+    std::int64_t spanBytes = 0;     // the reserved space the samples were spread over
+    std::int64_t reservedBytes = 0; // the free space held, less than the span where it has gaps
+    std::int64_t pushBytes = 0;     // written after the samples to push the drive's cache out
+    int removeCode = 0;             // its files could not all be removed: the first failure
     std::vector<std::string> leftBehind; // and these were left
 };
 

@@ -43,7 +43,8 @@ void QuickRun::check(SampleReservation& reservation) {
     findings.deviceOffsets = space.deviceOffsets();
     findings.slack = space.positionSlack();
     findings.spanBytes = space.endPosition() - space.firstPosition();
-    seat_.progress->noted("reserved " + sizeText(findings.spanBytes) +
+    findings.reservedBytes = space.heldBytes();
+    seat_.progress->noted("reserved " + sizeText(findings.reservedBytes) +
                           " of free space without writing it; samples are placed " +
                           samplePlacementText(findings.deviceOffsets));
     QuickSettings settings;

@@ -37,6 +37,9 @@ public:
     // drive's own included.
     virtual int settle() = 0;
     virtual std::int64_t pushBytes() const = 0;
+    // The free space it holds, the push's included: where the positions run over space that is
+    // in use as well, less than their span.
+    virtual std::int64_t heldBytes() const { return pushBytes() + endPosition() - firstPosition(); }
     // Reads the sample placed at placedAt from the medium into data (SampleBytes).
     virtual int readSample(std::int64_t placedAt, std::uint8_t* data) = 0;
 };

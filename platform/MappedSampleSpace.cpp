@@ -33,24 +33,34 @@ MappedSampleSpace::make(std::vector<std::unique_ptr<TestFile>> files, std::vecto
     return space;
 }
 
-// The push takes the lowest parts, whole pages of them.
+// The push takes the lowest parts, whole ones until it ends inside one, and of that one whole
+// pages, so that the samples keep the rest. Parts need not be whole pages long (a file system of
+// 1 KiB blocks): the push is what it took, never less than asked while parts are left.
 void MappedSampleSpace::takePush() {
-    std::int64_t left = pushBytes_;
+    std::int64_t taken = 0;
     auto part = places_.begin();
-    for (; part != places_.end() && left > 0; ++part) {
+    for (; part != places_.end() && taken < pushBytes_; ++part) {
         VolumeExtent& extent = part->extent;
-        const std::int64_t bytes = std::min(left, extent.length) / Page * Page;
-        if (bytes < extent.length) {
-            push_.push_back({part->file, {extent.logical, extent.physical, bytes}});
-            extent = {extent.logical + bytes, extent.physical + bytes, extent.length - bytes};
-            left = 0;
+        const std::int64_t wanted = (pushBytes_ - taken + Page - 1) / Page * Page;
+        if (wanted < extent.length) {
+            push_.push_back({part->file, {extent.logical, extent.physical, wanted}});
+            extent = {extent.logical + wanted, extent.physical + wanted, extent.length - wanted};
+            taken += wanted;
             break;
         }
         push_.push_back(*part);
-        left -= bytes;
+        taken += extent.length;
     }
     places_.erase(places_.begin(), part);
-    pushBytes_ -= left;
+    pushBytes_ = taken;
+}
+
+std::int64_t MappedSampleSpace::heldBytes() const {
+    std::int64_t bytes = pushBytes_;
+    for (const Part& part : places_) {
+        bytes += part.extent.length;
+    }
+    return bytes;
 }
 
 std::int64_t MappedSampleSpace::firstPosition() const {

@@ -33,6 +33,7 @@ public:
     int writeSample(std::int64_t place, const std::uint8_t* data) override;
     int settle() override;
     std::int64_t pushBytes() const override { return pushBytes_; }
+    std::int64_t heldBytes() const override;
     int readSample(std::int64_t placedAt, std::uint8_t* data) override;
 
 private:

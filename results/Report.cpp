@@ -81,7 +81,8 @@ json quickJson(const QuickFindings& findings) {
             {"usableBytesAtLeast", bounds.low},
             {"usableBytesAtMost", bounds.high ? json(*bounds.high) : json(nullptr)},
             {"positions", findings.deviceOffsets ? "device offset" : "allocation order"},
-            {"reservedBytes", findings.spanBytes},
+            {"reservedBytes", findings.reservedBytes},
+            {"spanBytes", findings.spanBytes},
             {"bytesWritten", result.bytesWritten},
             {"rounds", result.rounds}};
 }

@@ -134,6 +134,27 @@ TEST(MappedSampleSpaceTest, ThePushTakesTheLowestPlacesAndSettlingWritesIt) {
     EXPECT_EQ(made.files[0]->bytes[static_cast<std::size_t>(Page)], 0);
 }
 
+// A file system of 1 KiB blocks lays extents that are no whole number of pages long: the push
+// still writes at least what it was asked, and says what it wrote; the space holds only what
+// its extents hold.
+TEST(MappedSampleSpaceTest, ThePushOverPartsOfOddLengthWritesWhatItSays) {
+    constexpr std::int64_t Odd = 6 * 1024;
+    std::vector<std::unique_ptr<TestFile>> files;
+    auto file = std::make_unique<MemoryFile>(8 * Page);
+    MemoryFile* memory = file.get();
+    files.push_back(std::move(file));
+    std::vector<MappedSampleSpace::Part> parts{{0, {0, 10 * Page, Odd}},
+                                               {0, {Odd, 20 * Page, Odd}},
+                                               {0, {2 * Odd, 30 * Page, 8 * Page - 2 * Odd}}};
+    const auto space = MappedSampleSpace::make(std::move(files), std::move(parts), 2 * Page, 7);
+    ASSERT_TRUE(space);
+    EXPECT_GE(space->pushBytes(), 2 * Page);
+    ASSERT_EQ(space->settle(), ResultCode::Success);
+    EXPECT_EQ(memory->written, space->pushBytes());
+    EXPECT_EQ(space->heldBytes(), 8 * Page);
+    EXPECT_GE(space->firstPosition(), 20 * Page);
+}
+
 TEST(MappedSampleSpaceTest, ASpaceTheWholeOfWhichThePushTakesHoldsNoSample) {
     EXPECT_FALSE(interleaved(8 * Page).space);
 }

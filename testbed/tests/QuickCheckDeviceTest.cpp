@@ -134,6 +134,10 @@ TEST_F(QuickDeviceTest, AHealthyDrivePassesEveryTime) {
         EXPECT_THAT(result.err,
                     HasSubstr(volume->mountPath() + ") holds 1 file besides test files"));
         EXPECT_EQ(result.drive["quick"]["samplesLost"], 0);
+        // What it held never exceeds the free space it found, though its samples spread over
+        // the file system's own blocks too.
+        EXPECT_LE(result.drive["quick"]["reservedBytes"], result.drive["drive"]["freeBytesBefore"])
+            << result.err;
         ASSERT_EQ(entriesOf(volume->mountPath()), before) << "run " << run;
     }
     EXPECT_EQ(std::ifstream(userFile).rdbuf() != nullptr, true);
