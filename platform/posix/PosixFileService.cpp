@@ -9,8 +9,12 @@
 #include "engine/ResultCodes.h"
 #include "platform/FilesSampleReservation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -48,12 +52,39 @@ bool keepsBlocksForRoot(const Drive& drive) {
     return drive.fileSystem == "ext2" || drive.fileSystem == "ext3" || drive.fileSystem == "ext4";
 }
 
+// The clusters ext4 keeps for itself, which not even root may write (reserved_clusters in its
+// sysfs folder, named after the device); nullopt when they cannot be read.
+std::optional<std::uint64_t> clustersKeptByExt4(const Drive& drive) {
+    std::error_code error;
+    const std::filesystem::path device = std::filesystem::canonical(drive.source, error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::ifstream file("/sys/fs/ext4/" + device.filename().string() + "/reserved_clusters");
+    std::uint64_t clusters = 0;
+    if (!(file >> clusters)) {
+        return std::nullopt;
+    }
+    return clusters;
+}
+
+// Root may write the blocks an ext file system keeps for it, but not the clusters it keeps for
+// itself: f_bfree counts both, f_bavail neither. Where the latter are not known, f_bavail.
+std::uint64_t rootWritableBlocks(const struct statvfs& info, const Drive& drive) {
+    const std::optional<std::uint64_t> kept = clustersKeptByExt4(drive);
+    if (!kept) {
+        return info.f_bavail;
+    }
+    return std::max<std::uint64_t>(info.f_bavail, info.f_bfree > *kept ? info.f_bfree - *kept : 0);
+}
+
 std::uint64_t blocksOf(const struct statvfs& info, VolumeQuery query, const Drive& drive) {
     switch (query) {
     case VolumeQuery::Free:
         return info.f_bavail;
     case VolumeQuery::Writable:
-        return ::geteuid() == 0 && keepsBlocksForRoot(drive) ? info.f_bfree : info.f_bavail;
+        return ::geteuid() == 0 && keepsBlocksForRoot(drive) ? rootWritableBlocks(info, drive)
+                                                             : info.f_bavail;
     case VolumeQuery::Size:
         break;
     }

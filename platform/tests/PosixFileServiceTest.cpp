@@ -19,6 +19,7 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -273,9 +274,38 @@ TEST(WritableBytes, RootMayWriteTheBlocksKeptForRootAndNobodyElse) {
     ASSERT_GT(info.f_bfree, info.f_bavail) << "no blocks kept for root";
 
     PosixFileService files = serviceOn(*volume, "ext4");
-    EXPECT_EQ(files.writableBytes(5), static_cast<std::int64_t>(info.f_bfree * info.f_frsize));
+    // Root gets the blocks kept for root, but not the clusters ext4 keeps for itself.
+    EXPECT_GT(files.writableBytes(5), files.DiskFree(5));
+    EXPECT_LT(files.writableBytes(5), static_cast<std::int64_t>(info.f_bfree * info.f_frsize));
     EXPECT_EQ(files.DiskFree(5), static_cast<std::int64_t>(info.f_bavail * info.f_frsize));
     EXPECT_EQ(writableBytesAsNobody(volume->mountPath()), files.DiskFree(5));
+}
+
+// ext4 also keeps clusters for itself that not even root may write: what is writable is what a
+// run as root can fill, and once it is full nothing is left to count.
+TEST(WritableBytes, RootFillsWhatIsWritableAndThenNothingIs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    std::string whyNot;
+    const auto volume = scratch(ScratchVolume::Kind::Ext4, whyNot);
+    if (!volume) {
+        GTEST_SKIP() << "ext4 volume: " << whyNot;
+    }
+    PosixFileService files = serviceOn(*volume, "ext4");
+    const std::int64_t writable = files.writableBytes(5);
+    const int fd = ::open((volume->mountPath() + "/fill").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(512, 'x');
+    std::int64_t written = 0;
+    while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+        written += static_cast<std::int64_t>(block.size());
+    }
+    ::fsync(fd);
+    ::close(fd);
+    EXPECT_GE(written, writable - 64 * 1024) << "a file system's own blocks grow as it fills";
+    EXPECT_LE(written, writable);
+    EXPECT_LE(files.writableBytes(5), 1024);
 }
 
 // The quick check's reservation: its files are named from the drive's root folder, hold the
