@@ -4,6 +4,19 @@
 
 #include <filesystem>
 #include <set>
+#include <string_view>
+
+namespace {
+
+// Control bytes would reach a terminal that lists the folder; the rest no Windows file name holds,
+// and the names are the same on both systems.
+bool fitsFileName(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte != 0x7f &&
+           std::string_view(R"(<>:"/\|?*)").find(c) == std::string_view::npos;
+}
+
+} // namespace
 
 std::vector<std::string> driveFilePaths(const std::string& folder,
                                         const std::vector<DriveDescription>& drives,
@@ -13,7 +26,7 @@ std::vector<std::string> driveFilePaths(const std::string& folder,
     for (const DriveDescription& drive : drives) {
         std::string name = drive.label.empty() ? std::string{drive.letter} : drive.label;
         for (char& c : name) {
-            if (c == '/' || c == '\0') {
+            if (!fitsFileName(c)) {
                 c = '_';
             }
         }

@@ -22,11 +22,18 @@ std::size_t displayWidth(const std::string& text) {
     }));
 }
 
+// A drive that did not answer is not asked again: its figures would keep the list waiting.
+constexpr const char* NotAnswering = "not answering";
+
 Row rowFor(const Drive& drive, FileService& files) {
     const int driveNum = driveNumber(drive.letter);
-    return {std::string{drive.letter, ':'}, terminalSafe(drive.displayName),
-            terminalSafe(drive.mountPath), IntToStrWithCommas(files.DiskSize(driveNum)),
-            IntToStrWithCommas(files.DiskFree(driveNum))};
+    Row row{std::string{drive.letter, ':'}, terminalSafe(drive.displayName),
+            terminalSafe(drive.mountPath), NotAnswering, NotAnswering};
+    if (drive.answering) {
+        row[3] = IntToStrWithCommas(files.DiskSize(driveNum));
+        row[4] = IntToStrWithCommas(files.DiskFree(driveNum));
+    }
+    return row;
 }
 
 std::string layOut(const Row& row, const std::array<std::size_t, ColumnCount>& widths) {

@@ -4,6 +4,7 @@
 #include "DriveChecks.h"
 #include "DriveFileNames.h"
 #include "MapFiles.h"
+#include "OutputFolder.h"
 #include "ParallelRun.h"
 #include "SystemDrives.h"
 #include "Utf8Path.h"
@@ -18,6 +19,7 @@
 #include "platform/VolumeLabels.h"
 #include "results/FailureText.h"
 #include "results/Report.h"
+#include "results/Verdict.h"
 #include "util/TerminalText.h"
 
 #include <cerrno>
@@ -86,6 +88,12 @@ std::vector<const Drive*> chooseDrives(const DriveTable& table,
             message(choice.error + " (see orvalin-cli --list)");
             return {};
         }
+        // Whatever a run asked of it would wait as long as the drive does not answer.
+        if (!choice.drive->answering) {
+            message("drive " + driveName(*choice.drive) +
+                    " does not answer (its file system does not respond); it was not tested");
+            return {};
+        }
         if (!letters.insert(choice.drive->letter).second) {
             message("drive " + driveName(*choice.drive) + " was given twice");
             return {};
@@ -123,10 +131,8 @@ bool openLogs(const std::string& folder, std::vector<DriveSlot>& slots) {
         slots.front().log = stdout;
         return true;
     }
-    std::error_code error;
-    std::filesystem::create_directories(pathOfUtf8(folder), error);
-    if (error) {
-        message("the log folder " + folder + " cannot be made (" + error.message() + ")");
+    if (const std::string why = makeOutputFolder(folder); !why.empty()) {
+        message("the log folder " + folder + " cannot be made (" + why + ")");
         return false;
     }
     const std::vector<std::string> paths = driveFilePaths(folder, descriptionsOf(slots), ".log");
@@ -233,6 +239,12 @@ int tellResults(const std::vector<DriveSlot>& slots,
 } // namespace
 
 int runDrives(const CliArguments& arguments) {
+    std::string names;
+    for (const std::string& drive : arguments.drives) {
+        names += (names.empty() ? "" : ", ") + drive;
+    }
+    endAtOnceOnStopSignals(
+        [&names](int signal) { return terminalSafe(stoppedBeforeRunLine(signal, names)); });
     if (!usable(arguments)) {
         return ExitCode::CouldNotTest;
     }

@@ -1,6 +1,7 @@
 #include "MapFiles.h"
 
 #include "DriveFileNames.h"
+#include "OutputFolder.h"
 #include "Utf8Path.h"
 #include "platform/SystemErrors.h"
 
@@ -38,10 +39,8 @@ MapSubject mapSubjectOf(const DriveTest& test, const RunResult& result) {
 bool MapFiles::open(const std::string& argument, const std::vector<DriveDescription>& drives,
                     const std::function<void(const std::string&)>& say) {
     if (namesFolder(argument)) {
-        std::error_code error;
-        std::filesystem::create_directories(pathOfUtf8(argument), error);
-        if (error) {
-            say("the map folder " + argument + " cannot be made (" + error.message() + ")");
+        if (const std::string why = makeOutputFolder(argument); !why.empty()) {
+            say("the map folder " + argument + " cannot be made (" + why + ")");
             return false;
         }
     }

@@ -17,6 +17,7 @@ struct Drive {
     std::string source;         // e.g. "/dev/sdb1"; on Windows the root folder
     std::uint64_t deviceId = 0; // st_dev of the mount root (Windows: volume serial) when read
     DriveKind kind = DriveKind::Fixed;
+    bool answering = true; // false when its root did not answer in time: its figures are unknown
 };
 
 // The drives of the system as they were read. A drive is identified by its file system, not its

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <thread>
+
+// Until installStopSignals, SIGINT and SIGTERM (Windows: the console's Ctrl-C and close events)
+// end the process at once, with status 128 + the signal, after writing lineFor(signal) and a
+// newline to standard error: for the time before a run, when nothing was written. Called once.
+void endAtOnceOnStopSignals(const std::function<std::string(int signal)>& lineFor);
 
 // From this call on, SIGINT and SIGTERM no longer end the process: they are recorded, and the
 // runs stop at their next look at them. Repeating a signal changes nothing. SIGPIPE is ignored,

@@ -127,6 +127,11 @@ std::string verdictLine(const Verdict& verdict, std::string_view driveName) {
     return line;
 }
 
+std::string stoppedBeforeRunLine(int signal, std::string_view driveNames) {
+    return std::string(verdictWord(VerdictKind::Stopped)) + " " + std::string(driveNames) + " " +
+           signalText(signal) + " before the test began; nothing was written";
+}
+
 int worstExitCode(int one, int other) {
     return rank(other) > rank(one) ? other : one;
 }

@@ -48,6 +48,10 @@ std::string_view verdictWord(VerdictKind kind);
 // "PASS E: (/media/ann/STICK): ..." for one drive.
 std::string verdictLine(const Verdict& verdict, std::string_view driveName);
 
+// The STOPPED line of drives whose test a signal stopped before it began: "STOPPED E: by
+// SIGTERM before the test began; nothing was written".
+std::string stoppedBeforeRunLine(int signal, std::string_view driveNames);
+
 // The exit code of several runs: the worst of them, a run that could not test worst of all,
 // then one stopped by a signal, then one that found errors.
 int worstExitCode(int one, int other);

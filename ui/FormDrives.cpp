@@ -9,10 +9,13 @@
 
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
-// Often enough that a stick shows well within 2 s of being mounted.
-constexpr int DriveCheckMilliseconds = 500;
+// Often enough that a stick shows well within 2 s of being mounted, the table being read on one
+// tick and shown on the next.
+constexpr int DriveCheckMilliseconds = 250;
 
 // A drive is its file system at its mount path: a stick mounted again at the same path is
 // another drive, one that kept its path and file system but moved to another letter is not.
@@ -45,16 +48,30 @@ void TForm1::followDrives(std::function<DriveTable()> read,
     timer->start(DriveCheckMilliseconds);
 }
 
+// The table is read on a worker: a mount that does not answer holds the read up for a while, and
+// the window must go on answering meanwhile.
 void TForm1::checkDrives() {
     drivesStale_ = mountWatch_->changed() || drivesStale_;
-    if (drivesStale_ && !runner_.running()) {
-        drivesStale_ = false;
-        DriveTable drives = readDrives_();
-        if (adoptDrives_) {
-            adoptDrives_(drives);
+    if (drivesRead_.valid()) {
+        if (drivesRead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            adoptRead(drivesRead_.get());
         }
-        drivesChanged(std::move(drives));
+    } else if (drivesStale_ && !runner_.running()) {
+        drivesStale_ = false;
+        drivesRead_ = std::async(std::launch::async, readDrives_);
     }
+}
+
+// A run that started while the table was read keeps the table it started with.
+void TForm1::adoptRead(DriveTable drives) {
+    if (runner_.running()) {
+        drivesStale_ = true;
+        return;
+    }
+    if (adoptDrives_) {
+        adoptDrives_(drives);
+    }
+    drivesChanged(std::move(drives));
 }
 
 void TForm1::drivesChanged(DriveTable drives) {

@@ -133,10 +133,24 @@ void TForm1::DriveCBChange() {
     if (sizeBytes - freeBytes > UsedSpaceHintAbove) {
         status1_.show(UsedSpaceHint);
     }
-    DirLB->setDrive(letter);
+    // Its folders would keep the window waiting as long as the drive does not answer.
+    if (answering(letter)) {
+        DirLB->setDrive(letter);
+    }
+}
+
+bool TForm1::answering(char letter) const {
+    const Drive* drive = drives_.find(letter);
+    return drive == nullptr || drive->answering;
 }
 
 std::pair<std::int64_t, std::int64_t> TForm1::showDriveFigures(char letter) {
+    if (!answering(letter)) {
+        setFittedText(lFree, QString::fromStdString(std::string(1, letter) + ": not answering"),
+                      valueLabelRoom());
+        setFittedText(lSize, {}, valueLabelRoom());
+        return {-1, -1};
+    }
     const int driveNum = driveNumber(letter);
     const std::int64_t freeBytes = files_.DiskFree(driveNum);
     const std::int64_t sizeBytes = files_.DiskSize(driveNum);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,9 +44,9 @@ public:
     ~TForm1() override;
 
     // Follows the system's drives from now on: within 2 s of a change of the mount table, read
-    // gives the new table, adopt hands it to the file service, and drivesChanged shows it. While
-    // a run is in progress the table in use stays, so the run's drive cannot change under it;
-    // the change is shown once the run has ended.
+    // (called on a worker thread) gives the new table, adopt hands it to the file service, and
+    // drivesChanged shows it. While a run is in progress the table in use stays, so the run's drive
+    // cannot change under it; the change is shown once the run has ended.
     void followDrives(std::function<DriveTable()> read,
                       std::function<void(const DriveTable&)> adopt);
 
@@ -135,7 +136,10 @@ private:
     void connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
     // Free and total bytes of the drive, as the labels now show them.
     std::pair<std::int64_t, std::int64_t> showDriveFigures(char letter);
+    // False for a drive whose root did not answer when the table was read: it is not asked.
+    bool answering(char letter) const;
     void checkDrives();
+    void adoptRead(DriveTable drives);
     void showStatusNow();
     void appendToMemo(std::string_view line);
     void showRunEnded();
@@ -153,6 +157,7 @@ private:
     std::function<DriveTable()> readDrives_;
     std::function<void(const DriveTable&)> adoptDrives_;
     bool drivesStale_ = false;
+    std::future<DriveTable> drivesRead_; // the table being read, if it is
     FileService& files_;
     TestRunner runner_;
     double scale_;

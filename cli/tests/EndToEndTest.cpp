@@ -3,6 +3,7 @@
 #include "platform/DriveTable.h"
 #include "platform/tests/Command.h"
 #include "platform/tests/ScratchVolume.h"
+#include "platform/tests/StoppedDaemon.h"
 #include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -291,6 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::vector<std::string>{"--map", mount + "/sub/no/m.svg", mount};
                      },
                      "the map "},
+        BadArguments{
+            "ALogFolderWhoseParentIsMissing",
+            [](const std::string& mount) {
+                return std::vector<std::string>{"--log-dir", mount + "/sub/no/logs", mount};
+            },
+            "the log folder "},
+        BadArguments{"AMapFolderWhoseParentIsMissing",
+                     [](const std::string& mount) {
+                         return std::vector<std::string>{"--map", mount + "/sub/no/maps/", mount};
+                     },
+                     "(its parent folder "},
         BadArguments{"ListAndADrive",
                      [](const std::string& mount) {
                          return std::vector<std::string>{"--list", mount};
@@ -358,6 +371,44 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"InterruptRepeatedly", SIGINT, SIGINT, 130},
                     SignalCase{"TerminateAfterInterrupt", SIGINT, SIGTERM, 130}),
     [](const testing::TestParamInfo<SignalCase>& param) { return param.param.name; });
+
+// True once pid catches SIGINT and SIGTERM, as /proc tells it.
+bool catchesStopSignals(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:")) {
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            const unsigned long long stop = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+            return (caught & stop) == stop;
+        }
+    }
+    return false;
+}
+
+// A signal while the program is still starting ends it with a verdict that says nothing was
+// written. A report that is a FIFO nobody reads holds it before its run.
+TEST(EndToEnd, ASignalBeforeTheRunSaysNothingWasWritten) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 2 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string& mount = volume->mountPath();
+    const std::string fifo =
+        fs::temp_directory_path() / ("orvalin-fifo-" + std::to_string(getpid()));
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CliProcess cli({"--report", fifo, mount});
+    for (int tries = 0; tries < 500 && !catchesStopSignals(cli.pid()); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    cli.signal(SIGTERM);
+    EXPECT_EQ(cli.finish(), 143);
+    fs::remove(fifo);
+    EXPECT_EQ(cli.err(),
+              "STOPPED " + mount + " by SIGTERM before the test began; nothing was written\n");
+    EXPECT_TRUE(entriesOf(mount).empty());
+}
 
 TEST(EndToEnd, ProgressGoesToATerminalAndMakesWayForTheVerdict) {
     std::unique_ptr<ScratchVolume> volume;
@@ -754,6 +805,45 @@ TEST(EndToEnd, ALetterNamesTheVolumeListGaveItAfterAnotherWentAway) {
     const CliResult run = runCli({letter});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("PASS " + letter + " (" + mount + ")"));
+}
+
+// A mount that does not answer (here a FUSE volume whose daemon is stopped, as a hard NFS mount
+// whose server has gone) is listed without its figures, and stops neither the list nor a run on
+// another drive.
+TEST(EndToEnd, AMountThatDoesNotAnswerHoldsUpNeitherTheListNorARunElsewhere) {
+    std::unique_ptr<ScratchVolume> healthy;
+    mountTmpfs(healthy, 2 * MiB);
+    if (!healthy) {
+        return;
+    }
+    std::string whyNot;
+    const auto stuck =
+        ScratchVolume::mount({ScratchVolume::Kind::Exfat, 8 * MiB, false, {}}, whyNot);
+    if (!stuck) {
+        GTEST_SKIP() << "no exFAT volume: " << whyNot;
+    }
+    const StoppedDaemon stopped(stuck->fuseDaemonPid());
+    ASSERT_TRUE(stopped.stopped());
+
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult listed = runCli({"--list"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_THAT(listLineOf(listed.out, stuck->mountPath()),
+                testing::ContainsRegex(" +not answering +not answering$"));
+    EXPECT_THAT(listLineOf(listed.out, healthy->mountPath()),
+                testing::ContainsRegex(" 2,097,152 +2,097,152$"));
+
+    CliProcess run({healthy->mountPath()});
+    EXPECT_TRUE(run.waitForLine("Testing ", 5s)) << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+
+    // On the stuck drive itself the run would wait as long as the drive: it is refused at once.
+    const auto refusedAt = std::chrono::steady_clock::now();
+    const CliResult refused = runCli({stuck->mountPath()});
+    EXPECT_LT(std::chrono::steady_clock::now() - refusedAt, 2s);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_THAT(refused.err, HasSubstr("does not answer"));
 }
 
 TEST(EndToEnd, LettersThatCannotBeKeptAreSaidOnceAndTheListStillComes) {

@@ -3,15 +3,15 @@
 #include "BlockDevices.h"
 #include "LetterState.h"
 #include "MountInfo.h"
+#include "MountRoots.h"
 #include "platform/VolumeLabels.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -146,6 +146,7 @@ Drive makeDrive(const MountEntry& entry, char letter, const MountLookups& lookup
     drive.source = entry.source;
     drive.deviceId = entry.deviceId;
     drive.kind = kindOf(entry, lookups);
+    drive.answering = !lookups.answering || lookups.answering(entry.mountPath);
     if (lookups.deviceId) {
         drive.deviceId = lookups.deviceId(entry.mountPath).value_or(entry.deviceId);
     }
@@ -155,27 +156,6 @@ Drive makeDrive(const MountEntry& entry, char letter, const MountLookups& lookup
     }
     drive.displayName = name + " (" + letter + ":)";
     return drive;
-}
-
-std::optional<std::uint64_t> mountRootDevice(const std::string& mountPath) {
-    struct stat info {};
-    if (::stat(mountPath.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(info.st_dev);
-}
-
-std::int64_t volumeBytes(const std::string& mountPath) {
-    struct statvfs info {};
-    if (::statvfs(mountPath.c_str(), &info) != 0) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(info.f_blocks) * static_cast<std::int64_t>(info.f_frsize);
-}
-
-std::string identityOf(const std::string& source, const std::string& mountPath) {
-    return volumeIdentity(volumeUuidOf(source), volumeLabelOf(source), volumeBytes(mountPath),
-                          mountPath);
 }
 
 std::vector<char> lettersOf(const std::vector<const MountEntry*>& volumes,
@@ -190,14 +170,41 @@ std::vector<char> lettersOf(const std::vector<const MountEntry*>& volumes,
     return lookups.letters(identities);
 }
 
+// Long enough for a slow network mount; short enough that a mount that never answers delays a
+// refresh of the table by no more.
+constexpr std::chrono::milliseconds MountRootAnswerTime{1000};
+
+MountRoots readDriveRoots(std::string_view mountInfo) {
+    std::vector<std::string> mountPaths;
+    for (const MountEntry& entry : driveMounts(parseMountInfo(mountInfo))) {
+        mountPaths.push_back(entry.mountPath);
+    }
+    return readMountRoots(mountPaths, std::chrono::steady_clock::now() + MountRootAnswerTime);
+}
+
 } // namespace
 
 DriveTable DriveTable::readSystem() {
     std::ifstream file("/proc/self/mountinfo");
     std::ostringstream text;
     text << file.rdbuf();
-    const auto mediumKind = [](const std::string& source, std::uint64_t deviceId) {
-        return mediumKindOf(source, deviceId);
+    // Only the roots are asked with a bound: labels, identities and kinds come from the devices
+    // and sysfs, which a mount that does not answer leaves alone.
+    const MountRoots roots = readDriveRoots(text.str());
+    const auto deviceId = [&roots](const std::string& mountPath) {
+        const auto root = roots.find(mountPath);
+        return root != roots.end() ? root->second.deviceId : std::nullopt;
+    };
+    const auto identity = [&roots](const std::string& source, const std::string& mountPath) {
+        const auto root = roots.find(mountPath);
+        return volumeIdentity(volumeUuidOf(source), volumeLabelOf(source),
+                              root != roots.end() ? root->second.totalBytes : -1, mountPath);
+    };
+    const auto mediumKind = [](const std::string& source, std::uint64_t device) {
+        return mediumKindOf(source, device);
+    };
+    const auto answering = [&roots](const std::string& mountPath) {
+        return roots.contains(mountPath);
     };
     const std::string statePath = letterStatePath();
     bool kept = true;
@@ -208,8 +215,8 @@ DriveTable DriveTable::readSystem() {
         return kept ? letters : lettersInMountOrder(identities.size());
     };
     const DriveTable table =
-        driveTableFromMountInfo(text.str(), MountLookups{mountRootDevice, volumeLabelOf, mediumKind,
-                                                         identityOf, keptLetters});
+        driveTableFromMountInfo(text.str(), MountLookups{deviceId, volumeLabelOf, mediumKind,
+                                                         identity, keptLetters, answering});
     return DriveTable(table.drives(), kept);
 }
 

@@ -25,6 +25,8 @@ struct MountLookups {
     // The letters of the drives other than "/", from their identities in mount-table order
     // ('\0' for none); without it, or without volumeIdentity, letters follow mount-table order.
     std::function<std::vector<char>(const std::vector<std::string>& identities)> letters;
+    // Whether the mount root answered when its figures were read; without it every mount does.
+    std::function<bool(const std::string& mountPath)> answering;
 };
 
 // Builds the table from mountinfo text, with the drives a desktop's file manager shows: "/" and

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -16,19 +17,50 @@ extern "C" void recordStopSignal(int signal) {
     firstSignal.compare_exchange_strong(none, signal);
 }
 
-void handle(int signal) {
+// The lines the process ends with before a run: made before the handler may use them, and kept
+// as plain bytes, since the handler may only write() them.
+std::string interruptLine;
+std::string terminateLine;
+
+extern "C" void endAtOnce(int signal) {
+    const std::string& line = signal == SIGINT ? interruptLine : terminateLine;
+    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    static_cast<void>(written);
+    ::_exit(128 + signal);
+}
+
+void setHandler(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
-    action.sa_handler = recordStopSignal;
-    // Both signals are held off while one is recorded, so the first one is kept. SA_RESTART
-    // keeps a signal from failing the file operation it arrives in.
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = flags;
     sigaction(signal, &action, nullptr);
 }
 
+void handle(int signal) {
+    // Both signals are held off while one is recorded, so the first one is kept. SA_RESTART
+    // keeps a signal from failing the file operation it arrives in.
+    setHandler(signal, recordStopSignal, SA_RESTART);
+}
+
 } // namespace
+
+void endAtOnceOnStopSignals(const std::function<std::string(int signal)>& lineFor) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigset_t previous;
+    // No handler may read the lines while they are made.
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    interruptLine = lineFor(SIGINT) + "\n";
+    terminateLine = lineFor(SIGTERM) + "\n";
+    setHandler(SIGINT, endAtOnce, 0);
+    setHandler(SIGTERM, endAtOnce, 0);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 void installStopSignals() {
     handle(SIGINT);

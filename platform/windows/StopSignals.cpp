@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <string>
 #include <utility>
 
 namespace {
@@ -41,10 +42,36 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     }
 }
 
+// The lines the process ends with before a run, and whether a run's handler has taken over.
+std::string interruptLine;
+std::string terminateLine;
+std::atomic<bool> recording{false};
+
+BOOL WINAPI endAtOnce(DWORD event) {
+    if (recording.load()) {
+        return FALSE; // the run's handler answers
+    }
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    const std::string& line = interrupt ? interruptLine : terminateLine;
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
+              &written, nullptr);
+    ExitProcess(static_cast<UINT>(128 + (interrupt ? Interrupt : Terminate)));
+}
+
 } // namespace
+
+// The console's events come on a thread of their own: the lines are made before the handler
+// that reads them is installed.
+void endAtOnceOnStopSignals(const std::function<std::string(int signal)>& lineFor) {
+    interruptLine = lineFor(Interrupt) + "\r\n";
+    terminateLine = lineFor(Terminate) + "\r\n";
+    SetConsoleCtrlHandler(endAtOnce, TRUE);
+}
 
 // The console's events arrive on a thread of their own, so no thread needs to keep them off.
 void installStopSignals() {
+    recording = true;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/SystemFileService.h"
 #include "platform/tests/ScratchVolume.h"
+#include "platform/tests/StoppedDaemon.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveCombo.h"
 #include "ui/FileListBox.h"
@@ -9,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -61,6 +65,7 @@ private slots:
     void chosenStickCanBeUnmountedWithTheWindowOpen();
     void stickMountedWhileTheWindowIsOpenIsOfferedThenLeaves();
     void chosenStickThatGoesAwayLeavesNoDriveChosen();
+    void aMountThatDoesNotAnswerHoldsUpNeitherTheWindowNorItsDriveList();
 };
 
 void SystemDrivesTest::chosenStickCanBeUnmountedWithTheWindowOpen_data() {
@@ -129,6 +134,51 @@ void SystemDrivesTest::chosenStickThatGoesAwayLeavesNoDriveChosen() {
     QCOMPARE(window.form->lFree->text(), QString());
     QCOMPARE(window.form->DirLB->Directory(), QDir::currentPath().toStdString());
     QCOMPARE(window.form->FileLB->Directory(), QDir::currentPath().toStdString());
+}
+
+// A FUSE volume whose daemon is stopped stands for any mount that does not answer (a hard NFS
+// mount whose server has gone).
+void SystemDrivesTest::aMountThatDoesNotAnswerHoldsUpNeitherTheWindowNorItsDriveList() {
+    std::string whyNot;
+    const auto stuck =
+        ScratchVolume::mount({ScratchVolume::Kind::Exfat, 8 * 1024 * 1024, false, {}}, whyNot);
+    if (!stuck) {
+        QSKIP(qPrintable(QString::fromStdString("no exFAT volume: " + whyNot)));
+    }
+    SystemWindow window;
+    window.followDrives();
+    StoppedDaemon stopped(stuck->fuseDaemonPid());
+    QVERIFY(stopped.stopped());
+
+    // The stick makes the window read the table again, which then waits a while on the mount.
+    qint64 longestPause = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start(20);
+    const std::unique_ptr<ScratchVolume> stick = mountStick(whyNot);
+    QVERIFY2(stick != nullptr, whyNot.c_str());
+    QTRY_VERIFY_WITH_TIMEOUT(window.offers(stick->mountPath()), 2500);
+    QTest::qWait(100); // a pause that ended in the last events is measured by the next tick
+    QVERIFY2(longestPause < 300, qPrintable(QString("the window paused %1 ms").arg(longestPause)));
+
+    // Picking it tells that it does not answer, without asking it.
+    QVERIFY(window.offers(stuck->mountPath()));
+    QElapsedTimer picking;
+    picking.start();
+    QVERIFY(window.pick(stuck->mountPath()));
+    QVERIFY(picking.elapsed() < 300);
+    QVERIFY2(window.form->lFree->text().endsWith(": not answering"),
+             qPrintable(window.form->lFree->text()));
+
+    QElapsedTimer opening;
+    opening.start();
+    const SystemWindow another;
+    QVERIFY(opening.elapsed() < 2000);
+    QVERIFY(another.offers(stick->mountPath()));
+    QVERIFY(another.offers(stuck->mountPath()));
 }
 
 QTEST_MAIN(SystemDrivesTest)
