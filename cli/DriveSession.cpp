@@ -90,8 +90,7 @@ std::vector<const Drive*> chooseDrives(const DriveTable& table,
         }
         // Whatever a run asked of it would wait as long as the drive does not answer.
         if (!choice.drive->answering) {
-            message("drive " + driveName(*choice.drive) +
-                    " does not answer (its file system does not respond); it was not tested");
+            message(notAnsweringReason(driveName(*choice.drive)));
             return {};
         }
         if (!letters.insert(choice.drive->letter).second) {

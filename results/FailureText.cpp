@@ -67,3 +67,8 @@ std::string failureMessage(std::string_view driveName, int code, int error) {
     return std::string(driveName) + ": " + errorMessageText(ioErrorText(code)) + " (" +
            systemReason(error) + ")";
 }
+
+std::string notAnsweringReason(std::string_view driveName) {
+    return "drive " + std::string(driveName) +
+           " does not answer (its file system does not respond); it was not tested";
+}

@@ -20,3 +20,7 @@ int systemErrorOn(const std::string& mountPath, int code);
 // for error and the likely cause, as in "E: (/media/ann/STICK): File access denied. (Read-only
 // file system: the drive is write-protected or mounted read-only)".
 std::string failureMessage(std::string_view driveName, int code, int error);
+
+// Why a drive whose root did not answer when the drive table was read is not tested:
+// "drive E: (/mnt/share) does not answer (its file system does not respond); it was not tested".
+std::string notAnsweringReason(std::string_view driveName);

@@ -19,7 +19,8 @@
 
 void TForm1::startRun(RunKind kind) {
     const char letter = drive();
-    if (runner_.running() || (kind == RunKind::Quick && !quickMayStart(letter))) {
+    if (runner_.running() || !answersForRun(letter) ||
+        (kind == RunKind::Quick && !quickMayStart(letter))) {
         return;
     }
     recorder_ = std::make_unique<RunRecorder>();
@@ -52,6 +53,18 @@ void TForm1::startRun(RunKind kind) {
     showRunEnded();
     tellVerdict(kind, letter, std::nullopt, seconds());
     followRunOnMap(false);
+}
+
+// A run on a drive whose root did not answer would hold the window as long as the drive does not;
+// the user hears why nothing is written, in the command line's words.
+bool TForm1::answersForRun(char letter) {
+    if (answering(letter)) {
+        return true;
+    }
+    QMessageBox::information(this, WindowCaption,
+                             QString::fromStdString(notAnsweringReason(driveName(letter))),
+                             QMessageBox::Ok);
+    return false;
 }
 
 // The quick check reserves space in ways only some file systems have; on the others the user

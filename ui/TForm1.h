@@ -138,6 +138,7 @@ private:
     std::pair<std::int64_t, std::int64_t> showDriveFigures(char letter);
     // False for a drive whose root did not answer when the table was read: it is not asked.
     bool answering(char letter) const;
+    bool answersForRun(char letter);
     void checkDrives();
     void adoptRead(DriveTable drives);
     void showStatusNow();

@@ -1,3 +1,4 @@
+#include "BoxCloser.h"
 #include "platform/SystemFileService.h"
 #include "platform/tests/ScratchVolume.h"
 #include "platform/tests/StoppedDaemon.h"
@@ -172,6 +173,19 @@ void SystemDrivesTest::aMountThatDoesNotAnswerHoldsUpNeitherTheWindowNorItsDrive
     QVERIFY(picking.elapsed() < 300);
     QVERIFY2(window.form->lFree->text().endsWith(": not answering"),
              qPrintable(window.form->lFree->text()));
+
+    // Test on it says why nothing is written, in the command line's words, and waits on nothing.
+    {
+        BoxCloser boxes;
+        QElapsedTimer testing;
+        testing.start();
+        window.form->TestButtonClick();
+        QVERIFY(testing.elapsed() < 1000);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.front().text.contains(" does not answer ") &&
+                     boxes.seen.front().text.endsWith("it was not tested"),
+                 qPrintable(boxes.seen.front().text));
+    }
 
     QElapsedTimer opening;
     opening.start();
