@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -29,42 +30,48 @@ extern "C" void endAtOnce(int signal) {
     ::_exit(128 + signal);
 }
 
+sigset_t stopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// Runs body with both stop signals held off on this thread.
+template <typename Body> void withStopSignalsHeld(Body body) {
+    const sigset_t stopSignals = stopSignalSet();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    body();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Both signals are held off while the handler runs, so the first one is the one recorded.
 void setHandler(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_mask = stopSignalSet();
     action.sa_flags = flags;
     sigaction(signal, &action, nullptr);
-}
-
-void handle(int signal) {
-    // Both signals are held off while one is recorded, so the first one is kept. SA_RESTART
-    // keeps a signal from failing the file operation it arrives in.
-    setHandler(signal, recordStopSignal, SA_RESTART);
 }
 
 } // namespace
 
 void endAtOnceOnStopSignals(const std::function<std::string(int signal)>& lineFor) {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigset_t previous;
     // No handler may read the lines while they are made.
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-    interruptLine = lineFor(SIGINT) + "\n";
-    terminateLine = lineFor(SIGTERM) + "\n";
-    setHandler(SIGINT, endAtOnce, 0);
-    setHandler(SIGTERM, endAtOnce, 0);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    withStopSignalsHeld([&lineFor] {
+        interruptLine = lineFor(SIGINT) + "\n";
+        terminateLine = lineFor(SIGTERM) + "\n";
+        setHandler(SIGINT, endAtOnce, 0);
+        setHandler(SIGTERM, endAtOnce, 0);
+    });
 }
 
+// SA_RESTART keeps a signal from failing the file operation it arrives in.
 void installStopSignals() {
-    handle(SIGINT);
-    handle(SIGTERM);
+    setHandler(SIGINT, recordStopSignal, SA_RESTART);
+    setHandler(SIGTERM, recordStopSignal, SA_RESTART);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -73,14 +80,8 @@ int receivedStopSignal() {
 }
 
 std::thread threadWithoutStopSignals(std::function<void()> body) {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigset_t previous;
+    std::thread thread;
     // The new thread starts with the mask of the thread that makes it.
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-    std::thread thread(std::move(body));
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    withStopSignalsHeld([&] { thread = std::thread(std::move(body)); });
     return thread;
 }
