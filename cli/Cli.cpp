@@ -2,7 +2,7 @@
 
 #include "Arguments.h"
 #include "DriveList.h"
-#include "DriveSession.h"
+#include "DriveRuns.h"
 #include "SystemDrives.h"
 #include "platform/SystemFileService.h"
 #include "results/Verdict.h"

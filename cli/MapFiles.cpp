@@ -25,17 +25,6 @@ std::vector<std::string> mapPaths(const std::string& argument,
     return driveFilePaths(argument, drives, ".svg");
 }
 
-MapSubject mapSubjectOf(const DriveTest& test, const RunResult& result) {
-    MapSubject subject;
-    subject.recorder = &test.recorder();
-    subject.result = &result;
-    const std::int64_t expected = result.figures.bytesExpected;
-    subject.spaceBytes = expected > 0 ? expected : test.result().freeBefore;
-    subject.heading = verdictLine(test.verdict(), test.setup().name);
-    subject.kind = test.kind();
-    return subject;
-}
-
 bool MapFiles::open(const std::string& argument, const std::vector<DriveDescription>& drives,
                     const std::function<void(const std::string&)>& say) {
     if (namesFolder(argument)) {
@@ -55,13 +44,11 @@ bool MapFiles::open(const std::string& argument, const std::vector<DriveDescript
     return true;
 }
 
-bool MapFiles::write(const std::vector<std::unique_ptr<DriveTest>>& tests,
+bool MapFiles::write(const std::vector<std::unique_ptr<TextSession>>& tests,
                      const std::function<void(const std::string&)>& say) {
     bool written = true;
     for (std::size_t i = 0; i < files_.size() && i < tests.size(); ++i) {
-        RunResult result = tests[i]->result().run;
-        result.kind = tests[i]->kind();
-        const std::string svg = driveMapSvg(mapSubjectOf(*tests[i], result), MapTheme::Light);
+        const std::string svg = driveMapSvg(tests[i]->mapSubject(), MapTheme::Light);
         std::FILE* file = files_[i].get();
         if (std::fwrite(svg.data(), 1, svg.size(), file) != svg.size() || std::fflush(file) != 0) {
             say("the map " + paths_[i] + " could not be written in full");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DriveTest.h"
+#include "TextSession.h"
 #include "map/DriveMap.h"
 #include "results/ReportedRun.h"
 
@@ -15,9 +15,6 @@
 std::vector<std::string> mapPaths(const std::string& argument,
                                   const std::vector<DriveDescription>& drives);
 
-// The map of a test that has ended, headed by its verdict line.
-MapSubject mapSubjectOf(const DriveTest& test, const RunResult& result);
-
 // The drive maps of a command line's run: opened before the runs, so that a map that cannot be
 // written stops them from starting, and written once they have ended.
 class MapFiles {
@@ -26,7 +23,7 @@ public:
     bool open(const std::string& argument, const std::vector<DriveDescription>& drives,
               const std::function<void(const std::string&)>& say);
     // False, with why told to say, when a map could not be written in full.
-    bool write(const std::vector<std::unique_ptr<DriveTest>>& tests,
+    bool write(const std::vector<std::unique_ptr<TextSession>>& tests,
                const std::function<void(const std::string&)>& say);
 
 private:

@@ -13,9 +13,9 @@ constexpr auto RedrawInterval = std::chrono::milliseconds(200);
 
 class Progress {
 public:
-    Progress(const std::vector<std::unique_ptr<DriveTest>>& tests, ProgressBoard* board)
+    Progress(const std::vector<std::unique_ptr<TextSession>>& tests, ProgressBoard* board)
         : tests_(tests), board_(board) {
-        for (const std::unique_ptr<DriveTest>& test : tests) {
+        for (const std::unique_ptr<TextSession>& test : tests) {
             lines_.emplace_back(test->setup().name, test->kind());
         }
     }
@@ -27,7 +27,7 @@ public:
         const auto now = ProgressLine::Clock::now();
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < tests_.size(); ++i) {
-            const DriveTest& test = *tests_[i];
+            const TextSession& test = *tests_[i];
             if (test.ended()) {
                 lines.push_back(test.setup().name +
                                 " ended: " + std::string(verdictWord(test.verdict().kind)));
@@ -39,19 +39,19 @@ public:
     }
 
 private:
-    const std::vector<std::unique_ptr<DriveTest>>& tests_;
+    const std::vector<std::unique_ptr<TextSession>>& tests_;
     ProgressBoard* board_;
     std::vector<ProgressLine> lines_;
 };
 
 } // namespace
 
-void runInParallel(const std::vector<std::unique_ptr<DriveTest>>& tests, ProgressBoard* board) {
+void runInParallel(const std::vector<std::unique_ptr<TextSession>>& tests, ProgressBoard* board) {
     std::mutex mutex;
     std::condition_variable ended;
     std::size_t running = tests.size();
     std::vector<std::thread> threads;
-    for (const std::unique_ptr<DriveTest>& test : tests) {
+    for (const std::unique_ptr<TextSession>& test : tests) {
         threads.push_back(threadWithoutStopSignals([&test, &mutex, &ended, &running] {
             test->run();
             const std::lock_guard lock(mutex);

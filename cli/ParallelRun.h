@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DriveTest.h"
 #include "ProgressBoard.h"
+#include "TextSession.h"
 
 #include <memory>
 #include <vector>
@@ -9,4 +9,4 @@
 // Runs the tests at once, one thread each, and draws one progress line per test on board
 // (nullptr for none) a few times a second until all have ended; then takes the lines off, so
 // that nothing is drawn after the runs' last lines.
-void runInParallel(const std::vector<std::unique_ptr<DriveTest>>& tests, ProgressBoard* board);
+void runInParallel(const std::vector<std::unique_ptr<TextSession>>& tests, ProgressBoard* board);

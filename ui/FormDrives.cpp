@@ -56,7 +56,7 @@ void TForm1::checkDrives() {
         if (drivesRead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             adoptRead(drivesRead_.get());
         }
-    } else if (drivesStale_ && !runner_.running()) {
+    } else if (drivesStale_ && !running_) {
         drivesStale_ = false;
         drivesRead_ = std::async(std::launch::async, readDrives_);
     }
@@ -64,7 +64,7 @@ void TForm1::checkDrives() {
 
 // A run that started while the table was read keeps the table it started with.
 void TForm1::adoptRead(DriveTable drives) {
-    if (runner_.running()) {
+    if (running_) {
         drivesStale_ = true;
         return;
     }

@@ -60,6 +60,7 @@ void TForm1::createControls() {
     Label4 = newLabel("Folder Contents", this);
     Label5 = newLabel("Status/Error Messages", this);
     Label6 = newLabel(donationText(), this);
+    lVerdict = newLabel({}, this);
     DriveCB = new DriveCombo(drives_, scale_, this);
     TestButton = new QPushButton("Test", this);
     Memo1 = new QPlainTextEdit(instructionLines().join('\n'), this);
@@ -105,7 +106,8 @@ void TForm1::nameControls() {
                                                       {Label6, "Label6"},
                                                       {FakeTestButton, "FakeTestButton"},
                                                       {QuickButton, "QuickButton"},
-                                                      {MapButton, "MapButton"}};
+                                                      {MapButton, "MapButton"},
+                                                      {lVerdict, "lVerdict"}};
     for (const auto& [control, name] : names) {
         control->setObjectName(name);
     }
@@ -132,6 +134,8 @@ void TForm1::placeControls() {
     place(FakeTestButton, 8, 208, 75, 25);
     place(QuickButton, 8, 248, 75, 25);
     place(MapButton, 8, 288, 75, 25);
+    // The last run's verdict, on the line between the lists and the footer.
+    place(lVerdict, 88, 443, 617, 13);
     sizeLabelsToText();
     setTabOrder(DriveCB, TestButton);
     setTabOrder(TestButton, Memo1);
@@ -187,6 +191,11 @@ int TForm1::room(int left, int right) const {
 // lSize and lFree end before the status labels to their right.
 int TForm1::valueLabelRoom() const {
     return room(168, 328);
+}
+
+// The verdict line ends where the log does.
+int TForm1::verdictRoom() const {
+    return room(88, 464 + 241);
 }
 
 void TForm1::place(QWidget* control, int left, int top, int width, int height) const {

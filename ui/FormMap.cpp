@@ -1,13 +1,11 @@
 // The drive map of the window's last or current run, in a window of its own.
 #include "TForm1.h"
 
-#include <algorithm>
-
 void TForm1::MapButtonClick() {
     if (mapWindow_ == nullptr) {
         mapWindow_ = new MapWindow(
             {[this] { return mapSubject(); }, [this] { return runReportJson(); }}, this);
-        mapWindow_->follow(runner_.running());
+        mapWindow_->follow(running_);
     }
     mapWindow_->show();
     mapWindow_->raise();
@@ -15,14 +13,13 @@ void TForm1::MapButtonClick() {
 }
 
 MapSubject TForm1::mapSubject() const {
+    if (session_ != nullptr && session_->setup().letter != '\0') {
+        return session_->mapSubject();
+    }
     MapSubject subject;
-    subject.recorder = recorder_.get();
-    const bool ended = !runner_.running() && !verdictLine_.empty();
-    subject.result = ended ? &runner_.lastResult() : nullptr;
-    subject.spaceBytes = std::max<std::int64_t>(recorder_->figures().bytesExpected, 0);
-    subject.kind = runKind_;
-    const char letter = runLetter_ != '\0' ? runLetter_ : drive();
-    subject.heading = ended ? verdictLine_ : letter != '\0' ? driveName(letter) : std::string();
+    subject.recorder = &noRun_;
+    const char letter = drive();
+    subject.heading = letter != '\0' ? driveName(letter) : std::string();
     return subject;
 }
 

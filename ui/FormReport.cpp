@@ -4,32 +4,14 @@
 #include "platform/VolumeLabels.h"
 #include "results/Report.h"
 
-#include <chrono>
-
-void TForm1::reportRunStarted(RunKind kind, char letter) {
-    reportedRun_ = {};
-    reportedRun_.kind = kind;
-    reportedRun_.driveName = driveName(letter);
-    reportedRun_.sizeBytes = files_.DiskSize(driveNumber(letter));
-    reportedRun_.freeBefore = files_.DiskFree(driveNumber(letter));
-    reportedRun_.started = std::chrono::system_clock::now();
-}
-
-void TForm1::reportRunEnded(const RunFacts& facts, const Verdict& verdict) {
-    reportedRun_.facts = facts;
-    reportedRun_.verdict = verdict;
-    reportedRun_.freeAfter = files_.DiskFree(driveNumber(runLetter_));
-    reportedRun_.ended = std::chrono::system_clock::now();
-}
-
 std::string TForm1::runReportJson() const {
-    if (verdictLine_.empty()) {
+    if (running_ || session_ == nullptr || session_->setup().letter == '\0') {
         return {};
     }
-    ReportedRun run = reportedRun_;
-    run.recorder = recorder_.get();
-    run.result = &runner_.lastResult();
-    return runReport(ORVALIN_VERSION, {driveReport(describeDrive(runLetter_), run)}).dump(2) + "\n";
+    const char letter = session_->setup().letter;
+    return runReport(ORVALIN_VERSION, {driveReport(describeDrive(letter), session_->reportedRun())})
+               .dump(2) +
+           "\n";
 }
 
 // The drive as the command line's report describes it.

@@ -71,8 +71,8 @@ void TForm1::processEvents() {
 void TForm1::showStatusNow() {
     status1_.flush();
     status2_.flush();
-    if (runner_.running()) {
-        setWindowTitle(runTitle(figures_, runKind_));
+    if (running_) {
+        setWindowTitle(runTitle(figures_, session_->kind()));
     }
 }
 

@@ -1,4 +1,4 @@
-// How the window starts its runs and tells what they came to.
+// How the window starts its runs, each through a drive session, and tells what they came to.
 #include "ExplainedError.h"
 #include "FormTexts.h"
 #include "PlainText.h"
@@ -7,52 +7,79 @@
 #include "TForm1.h"
 #include "engine/DriveLock.h"
 #include "engine/IoException.h"
-#include "platform/QuickReservation.h"
 #include "results/FailureText.h"
-#include "results/QuickTexts.h"
-#include "results/RecordedFacts.h"
+#include "session/DriveChecks.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
-#include <chrono>
-#include <optional>
+#include <stdexcept>
 
 void TForm1::startRun(RunKind kind) {
     const char letter = drive();
-    if (runner_.running() || !answersForRun(letter) ||
-        (kind == RunKind::Quick && !quickMayStart(letter))) {
+    if (running_ || !answersForRun(letter)) {
         return;
     }
-    recorder_ = std::make_unique<RunRecorder>();
-    runLetter_ = letter;
-    verdictLine_.clear();
-    stoppedByUser_ = false;
-    runKind_ = kind;
-    setToolTip({});
-    reportRunStarted(kind, letter);
-    followRunOnMap(true);
-    const auto start = RunRecorder::Clock::now();
-    const auto seconds = [start] {
-        return std::chrono::duration<double>(RunRecorder::Clock::now() - start).count();
-    };
-    try {
-        runner_.start(kind);
-    } catch (const DriveInUse&) {
-        // Nothing ran: the error box says whose run has the drive.
-        showRunEnded();
-        followRunOnMap(false);
-        throw;
-    } catch (const IoException& error) {
-        showRunEnded();
-        tellVerdict(kind, letter, error.code(), seconds());
-        followRunOnMap(false);
-        const Drive* chosen = drives_.find(letter);
-        const int systemError = systemErrorOn(chosen ? chosen->mountPath : "", error.code());
-        throw ExplainedError(error.what(), systemReason(systemError));
+    if (const Drive* chosen = drives_.find(letter);
+        chosen != nullptr &&
+        (!mayFill(*chosen, kind) || (kind == RunKind::Quick && !quickMayStart(*chosen)))) {
+        return;
     }
+    session_ = sessionFor(kind, letter);
+    running_ = true;
+    stoppedByUser_ = false;
+    setToolTip({});
+    showVerdict({});
+    setRunButtonsEnabled(false);
+    followRunOnMap(true);
+    session_->run();
+    running_ = false;
     showRunEnded();
-    tellVerdict(kind, letter, std::nullopt, seconds());
+    setRunButtonsEnabled(true);
+    if (letter != '\0') {
+        tellVerdict();
+    }
+    // The drive as the run left it, or the one picked meanwhile.
+    if (drive() != '\0') {
+        showDriveFigures(drive());
+    }
     followRunOnMap(false);
+    throwRunFailure();
+}
+
+std::unique_ptr<DriveSession> TForm1::sessionFor(RunKind kind, char letter) {
+    DriveSessionSetup setup;
+    setup.letter = letter;
+    setup.name = driveName(letter);
+    setup.files = &files_;
+    setup.window = this;
+    setup.windowFacts = [this](RunFacts& facts) { facts.stoppedInWindow = stoppedByUser_; };
+    setup.timeText = timeText_;
+    setup.request.kind = kind;
+    setup.request.settings = settings_;
+    const Drive* chosen = drives_.find(letter);
+    setup.earlierTestFiles = chosen != nullptr ? filesOn(chosen->mountPath).earlierTestFiles : 0;
+    // The quick check's remarks (where it put its samples) go to the log before its verdict.
+    setup.message = [this](std::string_view text) { appendToMemo(text); };
+    setup.progressed = [this](const RunFigures& figures) { progressed(figures); };
+    return std::make_unique<DriveSession>(std::move(setup));
+}
+
+// What ended the run before its verdict goes to the error box, as it always has.
+void TForm1::throwRunFailure() const {
+    const DriveResult& result = session_->result();
+    if (result.heldBy != 0) {
+        throw DriveInUse(session_->setup().letter, result.heldBy);
+    }
+    if (result.failureCode != 0) {
+        const Drive* chosen = drives_.find(session_->setup().letter);
+        const int systemError =
+            systemErrorOn(chosen != nullptr ? chosen->mountPath : "", result.failureCode);
+        throw ExplainedError(ioErrorText(result.failureCode), systemReason(systemError));
+    }
+    if (!result.failure.empty()) {
+        throw std::runtime_error(result.failure);
+    }
 }
 
 // A run on a drive whose root did not answer would hold the window as long as the drive does not;
@@ -67,50 +94,55 @@ bool TForm1::answersForRun(char letter) {
     return false;
 }
 
-// The quick check reserves space in ways only some file systems have; on the others the user
-// hears why before anything is written.
-bool TForm1::quickMayStart(char letter) {
-    const Drive* chosen = drives_.find(letter);
-    if (chosen == nullptr) {
-        return true; // the run asks for a drive itself
-    }
-    const ReserveChoice way = reserveWayOn(*chosen);
-    if (way.way) {
+// The drive that holds the system or the user's home folder is filled only when the user says
+// so: the command line asks for --force instead.
+bool TForm1::mayFill(const Drive& drive, RunKind kind) {
+    const std::string reason = systemDriveReason(drive, systemFolders());
+    if (reason.empty()) {
         return true;
     }
-    QMessageBox::information(this, WindowCaption,
-                             QString::fromStdString(way.refusal +
-                                                    "; nothing was written. The Fake test "
-                                                    "checks this drive instead, in full."),
+    const QString question =
+        QString::fromStdString(systemDriveQuestion(driveName(drive.letter), reason, kind));
+    return QMessageBox::warning(this, WindowCaption, question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+// The quick check reserves space in ways only some file systems have; on the others the user
+// hears why before anything is written.
+bool TForm1::quickMayStart(const Drive& drive) {
+    const std::optional<Verdict> refusal =
+        quickRefusal(drive, "The Fake test checks this drive instead, in full.");
+    if (!refusal) {
+        return true;
+    }
+    setWindowTitle(verdictTitle(refusal->kind, false));
+    showVerdict(verdictLine(*refusal, driveName(drive.letter)));
+    QMessageBox::information(this, WindowCaption, QString::fromStdString(refusal->basis),
                              QMessageBox::Ok);
     return false;
 }
 
-// failureCode: the result code of a test file that could not be created or closed, if one ended
-// the run.
-void TForm1::tellVerdict(RunKind kind, char letter, std::optional<int> failureCode,
-                         double seconds) {
-    if (letter == '\0') {
-        return;
-    }
-    RunFacts facts = recordedFacts(*recorder_);
-    facts.abandoned = failureCode.has_value();
-    facts.stoppedInWindow = stoppedByUser_;
-    facts.seconds = seconds;
-    const Verdict verdict = kind == RunKind::Quick
-                                ? quickVerdict(quickOutcomeOf(runner_.lastResult().quick, facts, {},
-                                                              failureCode.value_or(0)))
-                                : verdictFor(facts);
-    const std::string line = verdictLine(verdict, driveName(letter));
-    // The plain run's log stays as it always was; the verdict shows in the title.
+void TForm1::tellVerdict() {
+    const Verdict verdict = session_->verdict();
+    const std::string line = verdictLine(verdict, session_->setup().name);
+    const RunKind kind = session_->kind();
+    // The plain run's log stays as it always was.
     if (kind != RunKind::Plain) {
         appendToMemo(line);
         scrollLogToEnd();
     }
-    setWindowTitle(verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(facts)));
-    setToolTip(asPlainText(QString::fromStdString(line)));
-    verdictLine_ = line;
-    reportRunEnded(facts, verdict);
+    setWindowTitle(
+        verdictTitle(verdict.kind, kind == RunKind::Plain && looksFake(session_->result().facts)));
+    showVerdict(line);
+}
+
+// The verdict stays on a line of its own, beside the labels that keep the run's last position,
+// until the next run or another drive is picked.
+void TForm1::showVerdict(const std::string& line) {
+    const QString text = asPlainText(QString::fromStdString(line));
+    lVerdict->setText(lVerdict->fontMetrics().elidedText(text, Qt::ElideRight, verdictRoom()));
+    lVerdict->setToolTip(text);
+    setToolTip(text);
 }
 
 // "E: (/media/ann/STICK)", as the command line names the drive.
@@ -121,28 +153,17 @@ std::string TForm1::driveName(char letter) const {
 
 void TForm1::progressed(const RunFigures& figures) {
     figures_ = figures;
-    recorder_->progressed(figures);
     // At the end the labels keep the run's last position, as the plain test's do.
-    if (runKind_ != RunKind::Plain && figures.phase != RunPhase::Ended) {
-        const StatusTexts texts = runStatus(figures, runKind_);
+    if (session_->kind() != RunKind::Plain && figures.phase != RunPhase::Ended) {
+        const StatusTexts texts = runStatus(figures, session_->kind());
         status1_.set(texts.status1);
         status2_.set(texts.status2);
     }
 }
 
-void TForm1::fileStarted(std::string_view path) {
-    recorder_->fileStarted(path);
-}
-
-void TForm1::fileEnded(std::int64_t bytes) {
-    recorder_->fileEnded(bytes);
-}
-
-void TForm1::blocksFailed(const BlockFailure& failure) {
-    recorder_->blocksFailed(failure);
-}
-
-// The quick check's remarks (where it put its samples) go to the log before its verdict.
-void TForm1::noted(std::string_view text) {
-    appendToMemo(text);
+// Buttons that would do nothing while a run goes on say so by being disabled.
+void TForm1::setRunButtonsEnabled(bool enabled) {
+    for (QPushButton* button : {TestButton, FakeTestButton, QuickButton}) {
+        button->setEnabled(enabled);
+    }
 }

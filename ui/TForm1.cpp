@@ -27,14 +27,13 @@ constexpr std::int64_t UsedSpaceHintAbove = 8192;
 
 TForm1::TForm1(DriveTable drives, FileService& files, TimeTextSource timeText, double scale,
                QWidget* parent)
-    : QWidget(parent), drives_(std::move(drives)), files_(files),
-      runner_(*this, files, std::move(timeText)), scale_(scale) {
+    : QWidget(parent), drives_(std::move(drives)), files_(files), timeText_(std::move(timeText)),
+      scale_(scale) {
     setWindowSettings();
     createControls();
     placeControls();
     fitFont();
     connectHandlers();
-    runner_.setProgress(this);
 }
 
 TForm1::~TForm1() = default;
@@ -99,19 +98,19 @@ void TForm1::showRunEnded() {
 
 void TForm1::AbortButtonClick() {
     StopFlag = true;
-    stoppedByUser_ = stoppedByUser_ || runner_.running();
+    stoppedByUser_ = stoppedByUser_ || running_;
 }
 
 void TForm1::QuitButtonClick() {
     StopFlag = true;
-    stoppedByUser_ = stoppedByUser_ || runner_.running();
+    stoppedByUser_ = stoppedByUser_ || running_;
     // exit() rather than quit(): quit() first asks the window to close, which it refuses while
     // a run is in progress. The event loop ends once the running handler has returned.
     QCoreApplication::exit(0);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (runner_.running()) {
+    if (running_) {
         // Acts as Quit: otherwise the close would go unanswered until the run ends by itself,
         // which on a large drive takes hours.
         event->ignore();
@@ -126,9 +125,9 @@ void TForm1::DriveCBChange() {
     const auto [freeBytes, sizeBytes] = showDriveFigures(letter);
     status1_.show("");
     status2_.show("");
-    if (!runner_.running()) {
+    if (!running_) {
         setWindowTitle(WindowCaption);
-        setToolTip({});
+        showVerdict({});
     }
     if (sizeBytes - freeBytes > UsedSpaceHintAbove) {
         status1_.show(UsedSpaceHint);

@@ -8,17 +8,15 @@
 #include "engine/FileService.h"
 #include "engine/RunProgress.h"
 #include "engine/RunWindow.h"
-#include "engine/TestRunner.h"
 #include "platform/DriveTable.h"
-#include "results/ReportedRun.h"
 #include "results/RunRecorder.h"
+#include "session/DriveSession.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -71,6 +69,7 @@ public:
     QPushButton* FakeTestButton = nullptr;
     QPushButton* QuickButton = nullptr;
     QPushButton* MapButton = nullptr;
+    QLabel* lVerdict = nullptr; // the last run's verdict and reason, until another drive is picked
 
     // Handlers; those that can fail throw IoException.
     void FormShow();
@@ -100,11 +99,10 @@ public:
     bool stopFlag() const override { return StopFlag; }
     void setStopFlag(bool value) override { StopFlag = value; }
 
+    // The figures of the run going on, as its session hears them.
     void progressed(const RunFigures& figures) override;
-    void fileStarted(std::string_view path) override;
-    void fileEnded(std::int64_t bytes) override;
-    void blocksFailed(const BlockFailure& failure) override;
-    void noted(std::string_view text) override;
+    // The settings the window's runs are made with.
+    RunSettings& settings() { return settings_; }
 
     // What the drive map shows: the last run, or the one going on.
     MapSubject mapSubject() const;
@@ -126,6 +124,7 @@ private:
     QList<TextBox> fixedTextBoxes() const;
     int room(int left, int right) const;
     int valueLabelRoom() const;
+    int verdictRoom() const;
     void sizeLabelsToText();
     void setWindowSettings();
     void centreOnScreen();
@@ -139,18 +138,21 @@ private:
     // False for a drive whose root did not answer when the table was read: it is not asked.
     bool answering(char letter) const;
     bool answersForRun(char letter);
+    bool mayFill(const Drive& drive, RunKind kind);
+    void setRunButtonsEnabled(bool enabled);
     void checkDrives();
     void adoptRead(DriveTable drives);
     void showStatusNow();
     void appendToMemo(std::string_view line);
     void showRunEnded();
     void startRun(RunKind kind);
-    bool quickMayStart(char letter);
-    void tellVerdict(RunKind kind, char letter, std::optional<int> failureCode, double seconds);
+    bool quickMayStart(const Drive& drive);
+    std::unique_ptr<DriveSession> sessionFor(RunKind kind, char letter);
+    void tellVerdict();
+    void showVerdict(const std::string& line);
+    void throwRunFailure() const;
     std::string driveName(char letter) const;
     void followRunOnMap(bool runGoing);
-    void reportRunStarted(RunKind kind, char letter);
-    void reportRunEnded(const RunFacts& facts, const Verdict& verdict);
     DriveDescription describeDrive(char letter) const;
 
     DriveTable drives_;
@@ -160,20 +162,19 @@ private:
     bool drivesStale_ = false;
     std::future<DriveTable> drivesRead_; // the table being read, if it is
     FileService& files_;
-    TestRunner runner_;
+    TimeTextSource timeText_;
+    RunSettings settings_;
     double scale_;
     StatusLine status1_;
     StatusLine status2_;
     EventPacer pacer_;
     LogBudget logBudget_;
     RunFigures figures_;
-    std::unique_ptr<RunRecorder> recorder_ = std::make_unique<RunRecorder>();
-    char runLetter_ = '\0';
-    std::string verdictLine_; // the last run's, once it has ended
-    ReportedRun reportedRun_; // the last run's, for its report
+    std::unique_ptr<DriveSession> session_; // the run going on, or else the last one
+    bool running_ = false;
+    RunRecorder noRun_; // what the map shows before the first run
     MapWindow* mapWindow_ = nullptr;
     bool stoppedByUser_ = false;
-    RunKind runKind_ = RunKind::Plain;
     bool centred_ = false;
     bool StopFlag = false;
 };

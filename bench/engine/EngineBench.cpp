@@ -4,7 +4,7 @@
 #include "bench/BenchResult.h"
 #include "bench/BenchVolume.h"
 #include "bench/SilentWindow.h"
-#include "engine/TestRunner.h"
+#include "engine/tests/TestRunner.h"
 #include "platform/SystemFileService.h"
 
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 #include "bench/PhaseClock.h"
 #include "bench/SilentWindow.h"
 #include "bench/TimedProgram.h"
-#include "engine/TestRunner.h"
+#include "engine/tests/TestRunner.h"
 #include "platform/SystemFileService.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/ThrottledVolume.h"

@@ -6,7 +6,7 @@
 #include "DirtySampler.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchResult.h"
-#include "engine/TestRunner.h"
+#include "engine/tests/TestRunner.h"
 #include "platform/SystemFileService.h"
 #include "testbed/BlkioThrottle.h"
 #include "testbed/ChildProcess.h"

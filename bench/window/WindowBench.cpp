@@ -10,8 +10,8 @@
 #include "bench/BenchResult.h"
 #include "bench/BenchVolume.h"
 #include "bench/SilentWindow.h"
-#include "cli/DriveTest.h"
-#include "engine/TestRunner.h"
+#include "cli/TextSession.h"
+#include "engine/tests/TestRunner.h"
 #include "platform/SystemFileService.h"
 #include "platform/tests/ScratchVolume.h"
 #include "testbed/ThrottledVolume.h"
@@ -61,14 +61,14 @@ std::int64_t usedBytes(const std::string& path) {
 
 // The command line's drive test of the drive letter, its log thrown away.
 void commandLineRun(FileService& files, char letter, RunKind kind, std::FILE* log) {
-    DriveTestSetup setup;
+    TextSessionSetup setup;
     setup.letter = letter;
     setup.name = std::string{letter, ':'};
     setup.files = &files;
-    setup.window = {.drive = letter, .log = log};
+    setup.textWindow = {.drive = letter, .log = log};
     setup.timeText = timeText;
     setup.request.kind = kind;
-    DriveTest test(std::move(setup));
+    TextSession test(std::move(setup));
     test.run();
 }
 

@@ -1,5 +1,5 @@
 #include "LogFile.h"
-#include "cli/DriveTest.h"
+#include "cli/TextSession.h"
 #include "engine/CapacityRun.h"
 #include "engine/tests/RecordingWindow.h"
 #include "engine/tests/ShrunkDevice.h"
@@ -58,21 +58,21 @@ TEST(CapacityReport, HoldsWhatTheLogSays) {
     ShrunkDevice device(3000 * 512, 1024 * 512);
     device.usedBefore = 64 * 512;
     LogFile out = temporaryLog();
-    DriveTestSetup setup;
+    TextSessionSetup setup;
     setup.letter = 'E';
     setup.name = "E: (/media/E)";
     setup.files = &device;
-    setup.window = {.drive = 'E', .log = out.get()};
+    setup.textWindow = {.drive = 'E', .log = out.get()};
     setup.timeText = [] { return std::string("09:04:05"); };
     setup.request.kind = RunKind::Capacity;
     setup.request.settings.maxBlocksPerFile = 1024;
-    DriveTest test(std::move(setup));
+    TextSession test(std::move(setup));
     test.run();
 
     const std::vector<std::string> log = linesOf(out.get());
     const json report = json::parse(
         runReport("9.9", {driveReport(DriveDescription{'E', "/media/E", "", "vfat", "", {}},
-                                      reportedRunOf(test))})
+                                      test.reportedRun())})
             .dump());
     const json& run = report.at("drives")[0];
     EXPECT_EQ(run.at("mode"), "capacity");

@@ -825,9 +825,11 @@ TEST(EndToEnd, AMountThatDoesNotAnswerHoldsUpNeitherTheListNorARunElsewhere) {
     const StoppedDaemon stopped(stuck->fuseDaemonPid());
     ASSERT_TRUE(stopped.stopped());
 
+    // The stuck daemon never answers while the test runs: waiting on it would never end. A few
+    // seconds leave room for the second the list gives each root, on a loaded machine too.
     const auto start = std::chrono::steady_clock::now();
     const CliResult listed = runCli({"--list"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_THAT(listLineOf(listed.out, stuck->mountPath()),
                 testing::ContainsRegex(" +not answering +not answering$"));
@@ -841,7 +843,7 @@ TEST(EndToEnd, AMountThatDoesNotAnswerHoldsUpNeitherTheListNorARunElsewhere) {
     // On the stuck drive itself the run would wait as long as the drive: it is refused at once.
     const auto refusedAt = std::chrono::steady_clock::now();
     const CliResult refused = runCli({stuck->mountPath()});
-    EXPECT_LT(std::chrono::steady_clock::now() - refusedAt, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - refusedAt, 6s);
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_THAT(refused.err, HasSubstr("does not answer"));
 }

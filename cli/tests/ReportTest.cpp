@@ -1,6 +1,6 @@
 #include "results/Report.h"
 #include "LogFile.h"
-#include "cli/DriveTest.h"
+#include "cli/TextSession.h"
 #include "engine/ResultCodes.h"
 #include "engine/tests/FakeDevice.h"
 
@@ -68,20 +68,20 @@ TEST(Report, ParsesAndTellsWhatTheLogTells) {
     device.mediumLosesWrites.insert({5, 6});
     device.mediumReadFails.insert(9);
     LogFile out = temporaryLog();
-    DriveTestSetup setup;
+    TextSessionSetup setup;
     setup.letter = 'E';
     setup.name = "E: (/media/E)";
     setup.files = &device;
-    setup.window = {.drive = 'E', .log = out.get()};
+    setup.textWindow = {.drive = 'E', .log = out.get()};
     setup.timeText = [] { return std::string("3:04:05 PM"); };
     setup.request.settings.maxBlocksPerFile = 16;
-    DriveTest test(std::move(setup));
+    TextSession test(std::move(setup));
     test.run();
 
     const DriveDescription drive{'E',    "/media/E",  "STICK",
                                  "vfat", "/dev/sdb1", {"SanDisk", "Cruzer", "4C53"}};
     const json report =
-        json::parse(runReport("9.9", {driveReport(drive, reportedRunOf(test))}).dump(2));
+        json::parse(runReport("9.9", {driveReport(drive, test.reportedRun())}).dump(2));
     const Log log = readLog(linesOf(out.get()));
     ASSERT_EQ(log.files.size(), 3U) << "files of 16, 16 and 8 blocks";
 

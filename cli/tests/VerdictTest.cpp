@@ -1,5 +1,5 @@
 #include "results/Verdict.h"
-#include "cli/DriveTest.h"
+#include "cli/TextSession.h"
 #include "platform/SystemErrors.h"
 #include "results/RunTexts.h"
 

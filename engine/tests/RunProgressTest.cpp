@@ -1,7 +1,7 @@
 #include "FakeDevice.h"
 #include "RecordingWindow.h"
 #include "engine/ResultCodes.h"
-#include "engine/TestRunner.h"
+#include "engine/tests/TestRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

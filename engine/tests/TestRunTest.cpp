@@ -2,7 +2,7 @@
 #include "RecordingWindow.h"
 #include "engine/IoException.h"
 #include "engine/ResultCodes.h"
-#include "engine/TestRunner.h"
+#include "engine/tests/TestRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

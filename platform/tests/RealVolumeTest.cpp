@@ -1,6 +1,6 @@
 #include "ScratchVolume.h"
-#include "engine/TestRunner.h"
 #include "engine/tests/RecordingWindow.h"
+#include "engine/tests/TestRunner.h"
 #include "platform/DriveTable.h"
 #include "platform/posix/PosixFileService.h"
 

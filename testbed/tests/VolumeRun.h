@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/TestRunner.h"
 #include "engine/tests/RecordingWindow.h"
+#include "engine/tests/TestRunner.h"
 #include "platform/SystemFileService.h"
 #include "testbed/FaultyVolume.h"
 

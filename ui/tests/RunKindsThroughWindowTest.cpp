@@ -1,11 +1,13 @@
 #include "FormFixture.h"
-#include "cli/DriveTest.h"
+#include "cli/TextSession.h"
 #include "engine/DriveLock.h"
 #include "engine/IoException.h"
 #include "engine/tests/FakeDevice.h"
 #include "engine/tests/ShrunkDevice.h"
 #include "platform/SystemFileService.h"
 #include "platform/tests/ScratchVolume.h"
+#include "testbed/Devices.h"
+#include "testbed/FaultyVolume.h"
 #include "ui/DriveCombo.h"
 #include "ui/ExplainedError.h"
 #include "ui/FileListBox.h"
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,14 +29,26 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 // Makes a fresh drive for a run; each run of a comparison gets its own.
 using MakeDrive = std::function<std::unique_ptr<FileService>()>;
 Q_DECLARE_METATYPE(MakeDrive)
+
+// A volume mounted for one program's run, and what keeps it mounted.
+struct TestVolume {
+    std::string mountPath;
+    std::shared_ptr<void> keep;
+};
+// Mounts a fresh volume for a case, or gives none and says why.
+using MakeVolume = std::function<std::optional<TestVolume>(std::string& whyNot)>;
+Q_DECLARE_METATYPE(MakeVolume)
 
 namespace {
 
@@ -73,15 +88,15 @@ struct WindowOver {
 // The log and verdict line the command line's drive test writes for the same run on files.
 QStringList commandLineRun(FileService& files, RunKind kind, const std::string& name) {
     std::FILE* log = std::tmpfile();
-    DriveTestSetup setup;
+    TextSessionSetup setup;
     setup.letter = 'E';
     setup.name = name;
     setup.files = &files;
-    setup.window.drive = 'E';
-    setup.window.log = log;
+    setup.textWindow.drive = 'E';
+    setup.textWindow.log = log;
     setup.timeText = [] { return std::string(TimeOfDay); };
     setup.request.kind = kind;
-    DriveTest test(std::move(setup));
+    TextSession test(std::move(setup));
     test.run();
     std::fflush(log);
     std::rewind(log);
@@ -106,13 +121,18 @@ void clickLater(QPushButton* button) {
     QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
-// Reads and closes the message box that opens next, from a timer while it is open.
+// Reads the message box that opens next and answers it with its default button, from a timer
+// while it is open.
 struct BoxReader {
     BoxReader() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts << box->text();
-                box->accept();
+                if (QPushButton* answer = box->defaultButton()) {
+                    answer->click();
+                } else {
+                    box->accept();
+                }
             }
         });
         timer.start(5);
@@ -163,6 +183,62 @@ QString withoutSeconds(QString line) {
     return line.replace(time, "; <time>");
 }
 
+// Writes a file of the name into the folder until the volume is full.
+void fillWith(const std::string& folder, const std::string& name) {
+    std::ofstream file(folder + "/" + name, std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (file.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+    file.clear();
+    const std::string sector(512, 'x');
+    while (file.write(sector.data(), static_cast<std::streamsize>(sector.size())) && file.flush()) {
+    }
+}
+
+// A verdict line with what differs between two volumes and two runs left out: the drive's name
+// and mount path, the times and speeds, and a refusal's pointer to another run, which each
+// program names in its own way.
+QString sameForBoth(QString line, const std::string& mountPath) {
+    line = withoutTimes(line).replace(QString::fromStdString(mountPath), "<drive>");
+    static const QRegularExpression driveName(R"(^([A-Z ]+) [A-Z]: \(<drive>\): )");
+    line.replace(driveName, "\\1: ");
+    const QString written = "nothing was written.";
+    if (const qsizetype at = line.indexOf(written); at >= 0) {
+        line.truncate(at + written.size());
+    }
+    return line;
+}
+
+// The verdict line orvalin-cli gives, run with options on the volume at mountPath.
+QString commandLineVerdict(const QStringList& options, const std::string& mountPath) {
+    QProcess cli;
+    cli.start(ORVALIN_CLI_PATH, QStringList(options) << QString::fromStdString(mountPath));
+    cli.waitForFinished(120000);
+    QStringList lines = QString::fromUtf8(cli.readAllStandardError()).split('\n');
+    lines.removeAll(QString());
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+// The verdict line the window shows after its button of the name was clicked on the volume at
+// mountPath, the boxes it opened answered with their default button.
+QString windowVerdict(const QString& button, const std::string& mountPath) {
+    SystemWindow window(mountPath);
+    BoxReader boxes;
+    try {
+        auto* clicked = window.form->findChild<QPushButton*>(button);
+        if (clicked == window.form->TestButton) {
+            window.form->TestButtonClick();
+        } else if (clicked == window.form->FakeTestButton) {
+            window.form->FakeTestButtonClick();
+        } else {
+            window.form->QuickButtonClick();
+        }
+    } catch (const std::exception&) {
+        // What ended the run goes to the error box; the verdict stays in the window.
+    }
+    return window.form->lVerdict->toolTip();
+}
+
 } // namespace
 
 class RunKindsThroughWindowTest : public QObject {
@@ -191,6 +267,10 @@ private slots:
     void abortInEachStepOfTheQuickCheckEndsWithStopped_data();
     void abortInEachStepOfTheQuickCheckEndsWithStopped();
     void aDriveTheCommandLineIsTestingIsRefusedNamingItsProcess();
+    void bothProgramsGiveTheSameVerdictAndReason_data();
+    void bothProgramsGiveTheSameVerdictAndReason();
+    void theHomeDriveIsFilledOnlyOnceTheUserSaysYes_data();
+    void theHomeDriveIsFilledOnlyOnceTheUserSaysYes();
 };
 
 void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle_data() {
@@ -446,7 +526,7 @@ void RunKindsThroughWindowTest::quickCheckRefusesAFileSystemItCannotReserveOnAnd
              qPrintable(boxes.texts[0]));
     QVERIFY(fixture.device.files.empty());
     QCOMPARE(fixture.log(), before);
-    QCOMPARE(fixture.form->windowTitle(), "Orvalin");
+    QCOMPARE(fixture.form->windowTitle(), "NOT TESTED - Orvalin");
 }
 
 void RunKindsThroughWindowTest::readOnlyDriveTellsTheSystemsReasonBesideTheFailure_data() {
@@ -580,10 +660,155 @@ void RunKindsThroughWindowTest::aDriveTheCommandLineIsTestingIsRefusedNamingItsP
     QCOMPARE(entries(), before);
     QCOMPARE(window.form->Memo1->toPlainText(), "the last run's log");
     QVERIFY(window.form->TestButton->isEnabled());
+    // The command line, asked for the same drive meanwhile, refuses it in the same words.
+    QCOMPARE(window.form->lVerdict->toolTip(), commandLineVerdict({}, volume->mountPath()));
+    QCOMPARE(entries(), before);
 
     ::kill(static_cast<pid_t>(cli.processId()), SIGCONT);
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
+}
+
+// A scratch volume with what prepare puts on it, made read-only after that if asked.
+MakeVolume scratchVolume(const std::function<void(const std::string&)>& prepare = {},
+                         bool readOnly = false) {
+    return [prepare, readOnly](std::string& whyNot) -> std::optional<TestVolume> {
+        std::shared_ptr<ScratchVolume> volume = ScratchVolume::mount({}, whyNot);
+        if (!volume) {
+            return std::nullopt;
+        }
+        if (prepare) {
+            prepare(volume->mountPath());
+        }
+        if (readOnly && !volume->remountReadOnly()) {
+            whyNot = "the volume cannot be made read-only";
+            return std::nullopt;
+        }
+        return TestVolume{volume->mountPath(), volume};
+    };
+}
+
+// A stick sold as 64 MiB over 16 MiB of flash, with the exFAT sticks ship with.
+std::optional<TestVolume> wrappingFake(std::string& whyNot) {
+    whyNot = FaultyVolume::unavailableReason();
+    if (!whyNot.empty()) {
+        return std::nullopt;
+    }
+    auto volume = std::make_shared<FaultyVolume>([](const std::string& scratch) {
+        DeviceSetup setup = wrappingDisk(scratch, 16 * 1024 * 1024, 4);
+        setup.formatOptions.clear();
+        setup.fileSystem = "exfat";
+        return setup;
+    });
+    return TestVolume{volume->mountPath(), volume};
+}
+
+void RunKindsThroughWindowTest::bothProgramsGiveTheSameVerdictAndReason_data() {
+    QTest::addColumn<MakeVolume>("volume");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("healthy") << scratchVolume() << "TestButton" << QStringList() << "PASS";
+    QTest::newRow("healthy, fake test")
+        << scratchVolume() << "FakeTestButton" << QStringList("--capacity") << "PASS";
+    QTest::newRow("wrap-around fake, fake test")
+        << MakeVolume(wrappingFake) << "FakeTestButton" << QStringList("--capacity") << "FAIL";
+    QTest::newRow("read-only") << scratchVolume({}, true) << "TestButton" << QStringList()
+                               << "NOT TESTED";
+    QTest::newRow("full of earlier test files")
+        << scratchVolume([](const std::string& path) { fillWith(path, "FILE0001.XXX"); })
+        << "TestButton" << QStringList() << "NOT TESTED";
+    QTest::newRow("no free space")
+        << scratchVolume([](const std::string& path) { fillWith(path, "photo.jpg"); })
+        << "FakeTestButton" << QStringList("--capacity") << "NOT TESTED";
+    QTest::newRow("quick check where it cannot reserve")
+        << scratchVolume() << "QuickButton" << QStringList("--quick") << "NOT TESTED";
+}
+
+// Each program runs on a fresh volume of its own, made alike.
+void RunKindsThroughWindowTest::bothProgramsGiveTheSameVerdictAndReason() {
+    QFETCH(MakeVolume, volume);
+    QFETCH(QString, button);
+    QFETCH(QStringList, options);
+    QFETCH(QString, word);
+    std::string whyNot;
+    const std::optional<TestVolume> forWindow = volume(whyNot);
+    const std::optional<TestVolume> forCommandLine =
+        forWindow ? volume(whyNot) : std::optional<TestVolume>();
+    if (!forCommandLine) {
+        QSKIP(qPrintable(QString::fromStdString("no volume: " + whyNot)));
+    }
+    const QString inWindow =
+        sameForBoth(windowVerdict(button, forWindow->mountPath), forWindow->mountPath);
+    const QString onCommandLine = sameForBoth(
+        commandLineVerdict(options, forCommandLine->mountPath), forCommandLine->mountPath);
+    QVERIFY2(inWindow.startsWith(word + ": "), qPrintable(inWindow));
+    QCOMPARE(inWindow, onCommandLine);
+}
+
+void RunKindsThroughWindowTest::theHomeDriveIsFilledOnlyOnceTheUserSaysYes_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Test") << "TestButton";
+    QTest::newRow("Fake test") << "FakeTestButton";
+}
+
+void RunKindsThroughWindowTest::theHomeDriveIsFilledOnlyOnceTheUserSaysYes() {
+    QFETCH(QString, button);
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount({}, whyNot);
+    if (!volume) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    // The drive letters stay where they are kept, not in the new home folder.
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.isEmpty() ? home + "/.local/state" : state);
+    qputenv("HOME", QByteArray::fromStdString(volume->mountPath()));
+    const auto restore = qScopeGuard([&home, &state] {
+        qputenv("HOME", home);
+        if (state.isEmpty()) {
+            qunsetenv("XDG_STATE_HOME");
+        } else {
+            qputenv("XDG_STATE_HOME", state);
+        }
+    });
+    const auto entries = [&volume] {
+        return std::distance(std::filesystem::directory_iterator(volume->mountPath()),
+                             std::filesystem::directory_iterator());
+    };
+
+    // The box's default answer is No, and No writes nothing.
+    QCOMPARE(windowVerdict(button, volume->mountPath()), QString());
+    QCOMPARE(entries(), 0);
+
+    SystemWindow window(volume->mountPath());
+    QTimer yes;
+    QStringList asked;
+    QObject::connect(&yes, &QTimer::timeout, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    yes.start(5);
+    window.form->findChild<QPushButton*>(button)->click();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains("holds your home folder") &&
+                 asked[0].contains("programs may fail to save their files"),
+             qPrintable(asked[0]));
+    QVERIFY2(window.form->lVerdict->toolTip().startsWith("PASS "),
+             qPrintable(window.form->lVerdict->toolTip()));
+    QVERIFY(entries() > 0);
+
+    // The command line keeps refusing it without --force.
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(volume->mountPath()));
+    cli.setProcessEnvironment(environment);
+    cli.start(ORVALIN_CLI_PATH, {QString::fromStdString(volume->mountPath())});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 2);
+    QVERIFY(cli.readAllStandardError().contains("holds your home folder"));
 }
 
 QTEST_MAIN(RunKindsThroughWindowTest)

@@ -1,4 +1,4 @@
-#include "DriveTest.h"
+#include "DriveSession.h"
 
 #include "engine/DriveLock.h"
 #include "engine/IoException.h"
@@ -6,28 +6,31 @@
 #include "results/FailureText.h"
 #include "results/RecordedFacts.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
-DriveTest::DriveTest(DriveTestSetup setup)
-    : setup_(std::move(setup)), window_(setup_.window), recorder_(setup_.clock, setup_.message),
-      run_(makeRun(setup_.request, {window_, *setup_.files, setup_.timeText, &recorder_})) {
+DriveSession::DriveSession(DriveSessionSetup setup)
+    : setup_(std::move(setup)), recorder_(setup_.clock, setup_.message),
+      run_(makeRun(setup_.request, {*setup_.window, *setup_.files, setup_.timeText, this})) {
     result_.run.kind = kind();
 }
 
-void DriveTest::refuse(Verdict verdict) {
+DriveSession::~DriveSession() = default;
+
+void DriveSession::refuse(Verdict verdict) {
     refusal_ = std::move(verdict);
     result_.started = result_.ended = std::chrono::system_clock::now();
 }
 
-void DriveTest::run() {
+void DriveSession::run() {
     if (!refusal_) {
         execute();
     }
     ended_.store(true, std::memory_order_release);
 }
 
-void DriveTest::execute() {
+void DriveSession::execute() {
     FileService& files = *setup_.files;
     const int driveNum = driveNumber(setup_.letter);
     result_.sizeBytes = files.DiskSize(driveNum);
@@ -37,6 +40,7 @@ void DriveTest::execute() {
     try {
         run_->execute();
     } catch (const DriveInUse& error) {
+        result_.heldBy = error.holder();
         refuse({VerdictKind::NotTested, ExitCode::CouldNotTest,
                 driveInUseReason(error.holder()) + "; nothing was written"});
         return;
@@ -49,18 +53,18 @@ void DriveTest::execute() {
         result_.failure = errorMessageText(error.what());
     }
     result_.run = run_->result();
+    result_.run.kind = kind();
     result_.ended = std::chrono::system_clock::now();
     result_.freeAfter = files.DiskFree(driveNum);
     gatherFacts(start);
 }
 
-void DriveTest::gatherFacts(RunRecorder::Clock::time_point start) {
+void DriveSession::gatherFacts(RunRecorder::Clock::time_point start) {
     const bool abandoned = result_.facts.abandoned;
     RunFacts& facts = result_.facts;
     facts = recordedFacts(recorder_);
     facts.abandoned = abandoned;
-    facts.logLost = window_.logLost();
-    facts.stopSignal = window_.pendingSignal();
+    setup_.windowFacts(facts);
     // Until the run itself tells, a drive that answered before the run and not after it is
     // gone as well.
     facts.driveGone = facts.driveGone || (result_.freeBefore >= 0 && result_.freeAfter < 0);
@@ -71,22 +75,20 @@ void DriveTest::gatherFacts(RunRecorder::Clock::time_point start) {
     facts.seconds = std::chrono::duration<double>(setup_.clock() - start).count();
 }
 
-QuickOutcome DriveTest::quickOutcome() const {
+QuickOutcome DriveSession::quickOutcome() const {
     return quickOutcomeOf(result_.run.quick, result_.facts, result_.failure, result_.failureCode);
 }
 
-Verdict DriveTest::verdict() const {
+Verdict DriveSession::verdict() const {
     if (refusal_) {
         return *refusal_;
     }
     return kind() == RunKind::Quick ? quickVerdict(quickOutcome()) : verdictFor(result_.facts);
 }
 
-namespace {
-
-// Why the run ended before its verdict, or what it left on the drive; empty when neither.
-std::string failureLine(const DriveResult& result, const std::string& name,
+std::string failureLine(const DriveResult& result, std::string_view driveName,
                         const std::function<int(int code)>& systemErrorOf) {
+    const std::string name(driveName);
     if (!result.failure.empty()) {
         return name + ": " + result.failure;
     }
@@ -112,34 +114,67 @@ std::string failureLine(const DriveResult& result, const std::string& name,
     return {};
 }
 
-} // namespace
-
 std::vector<std::string> resultLines(const DriveResult& result, const Verdict& verdict,
                                      std::string_view driveName,
                                      const std::function<int(int code)>& systemErrorOf) {
-    const std::string name(driveName);
     std::vector<std::string> lines;
-    if (const std::string line = failureLine(result, name, systemErrorOf); !line.empty()) {
+    if (const std::string line = failureLine(result, driveName, systemErrorOf); !line.empty()) {
         lines.push_back("orvalin-cli: " + line);
     }
-    lines.push_back(verdictLine(verdict, name));
+    lines.push_back(verdictLine(verdict, std::string(driveName)));
     return lines;
 }
 
-ReportedRun reportedRunOf(const DriveTest& test) {
-    const DriveResult& result = test.result();
+ReportedRun DriveSession::reportedRun() const {
     ReportedRun run;
-    run.kind = test.kind();
-    run.driveName = test.setup().name;
-    run.recorder = &test.recorder();
-    run.result = &result.run;
-    run.facts = result.facts;
-    run.verdict = test.verdict();
-    run.refused = test.refused();
-    run.sizeBytes = result.sizeBytes;
-    run.freeBefore = result.freeBefore;
-    run.freeAfter = result.freeAfter;
-    run.started = result.started;
-    run.ended = result.ended;
+    run.kind = kind();
+    run.driveName = setup_.name;
+    run.recorder = &recorder_;
+    run.result = &result_.run;
+    run.facts = result_.facts;
+    run.verdict = verdict();
+    run.refused = refused();
+    run.sizeBytes = result_.sizeBytes;
+    run.freeBefore = result_.freeBefore;
+    run.freeAfter = result_.freeAfter;
+    run.started = result_.started;
+    run.ended = result_.ended;
     return run;
+}
+
+MapSubject DriveSession::mapSubject() const {
+    MapSubject subject;
+    subject.recorder = &recorder_;
+    subject.kind = kind();
+    if (!ended()) {
+        subject.spaceBytes = std::max<std::int64_t>(recorder_.figures().bytesExpected, 0);
+        subject.heading = setup_.name;
+        return subject;
+    }
+    subject.result = &result_.run;
+    const std::int64_t expected = result_.run.figures.bytesExpected;
+    subject.spaceBytes = expected > 0 ? expected : std::max<std::int64_t>(result_.freeBefore, 0);
+    subject.heading = verdictLine(verdict(), setup_.name);
+    return subject;
+}
+
+void DriveSession::progressed(const RunFigures& figures) {
+    recorder_.progressed(figures);
+    setup_.progressed(figures);
+}
+
+void DriveSession::fileStarted(std::string_view path) {
+    recorder_.fileStarted(path);
+}
+
+void DriveSession::fileEnded(std::int64_t bytes) {
+    recorder_.fileEnded(bytes);
+}
+
+void DriveSession::blocksFailed(const BlockFailure& failure) {
+    recorder_.blocksFailed(failure);
+}
+
+void DriveSession::noted(std::string_view text) {
+    recorder_.noted(text);
 }

@@ -1,7 +1,6 @@
-#include "DriveSession.h"
+#include "DriveRuns.h"
 
 #include "DriveArgument.h"
-#include "DriveChecks.h"
 #include "DriveFileNames.h"
 #include "MapFiles.h"
 #include "OutputFolder.h"
@@ -10,8 +9,6 @@
 #include "Utf8Path.h"
 #include "engine/ResultCodes.h"
 #include "platform/LocaleTime.h"
-#include "platform/PathDevice.h"
-#include "platform/QuickReservation.h"
 #include "platform/StopSignals.h"
 #include "platform/SystemErrors.h"
 #include "platform/SystemFileService.h"
@@ -20,6 +17,7 @@
 #include "results/FailureText.h"
 #include "results/Report.h"
 #include "results/Verdict.h"
+#include "session/DriveChecks.h"
 #include "util/TerminalText.h"
 
 #include <cerrno>
@@ -32,9 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Counting a drive's files stops here, so that a full system disk is not walked whole.
-constexpr std::int64_t FileCountLimit = 100000;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -103,10 +98,7 @@ std::vector<const Drive*> chooseDrives(const DriveTable& table,
 }
 
 bool refuseSystemDrives(const std::vector<const Drive*>& drives, RunKind kind) {
-    SystemFolders folders{deviceIdOf(systemFolder()), homeFolder(), std::nullopt};
-    if (!folders.home.empty()) {
-        folders.homeDevice = deviceIdOf(folders.home);
-    }
+    const SystemFolders folders = systemFolders();
     bool refused = false;
     for (const Drive* drive : drives) {
         if (const std::string reason = systemDriveReason(*drive, folders); !reason.empty()) {
@@ -153,28 +145,10 @@ DriveDescription describe(const Drive& drive) {
             drive.fileSystem, drive.source,    deviceIdentityOf(drive.source, drive.deviceId)};
 }
 
-// The quick check reserves space in ways only some file systems have; on the others it writes
-// nothing and says so before anything else.
-std::optional<Verdict> unreservable(const Drive& drive, const std::string& argument) {
-    const ReserveChoice way = reserveWayOn(drive);
-    if (way.way) {
-        return std::nullopt;
-    }
-    return Verdict{VerdictKind::NotTested, ExitCode::CouldNotTest,
-                   way.refusal + "; nothing was written. orvalin-cli --capacity " + argument +
-                       " is the full check"};
-}
-
-void warnOfOtherFiles(const DriveSlot& slot, RunKind kind) {
-    if (const std::string warning = otherFilesWarning(slot.name, slot.contents.others, kind);
-        !warning.empty()) {
+void warnBeforeRun(const DriveSlot& slot, RunKind kind) {
+    for (const std::string& warning :
+         warningsBeforeRun(*slot.drive, slot.name, slot.contents, kind)) {
         message("warning: " + warning);
-    }
-    // The quick check drops the caches it reads through itself.
-    if (kind != RunKind::Quick && !readBackBypassesCache(*slot.drive)) {
-        message("warning: " + slot.name + ": the drive's cache could not be bypassed (" +
-                slot.drive->source + " cannot be read by this user), so the read-back may come " +
-                "from memory; run as root to read from the medium");
     }
 }
 
@@ -190,36 +164,36 @@ std::function<void(std::string_view)> messagesOf(const std::string& name, Progre
     };
 }
 
-std::unique_ptr<DriveTest> testFor(DriveSlot& slot, RunKind kind, ProgressBoard* board,
-                                   ProgressBoard* sharedTerminal, const TimeFormat& format) {
-    DriveTestSetup setup;
+std::unique_ptr<TextSession> sessionFor(DriveSlot& slot, RunKind kind, ProgressBoard* board,
+                                        ProgressBoard* sharedTerminal, const TimeFormat& format) {
+    TextSessionSetup setup;
     setup.letter = slot.drive->letter;
     setup.name = slot.name;
     setup.files = slot.files.get();
-    setup.window = {.drive = setup.letter,
-                    .log = slot.log,
-                    .sharedTerminal = sharedTerminal,
-                    .terminalLog = slot.log == stdout && isTerminal(StandardOutput),
-                    .pendingSignal = receivedStopSignal};
+    setup.textWindow = {.drive = setup.letter,
+                        .log = slot.log,
+                        .sharedTerminal = sharedTerminal,
+                        .terminalLog = slot.log == stdout && isTerminal(StandardOutput),
+                        .pendingSignal = receivedStopSignal};
     setup.timeText = [format] { return formatTimeOfDay(format, currentTimeOfDay()); };
     setup.request.kind = kind;
     setup.earlierTestFiles = slot.contents.earlierTestFiles;
     setup.message = messagesOf(slot.name, board);
-    return std::make_unique<DriveTest>(std::move(setup));
+    return std::make_unique<TextSession>(std::move(setup));
 }
 
 bool writeReport(std::FILE* file, const std::vector<DriveSlot>& slots,
-                 const std::vector<std::unique_ptr<DriveTest>>& tests) {
+                 const std::vector<std::unique_ptr<TextSession>>& tests) {
     std::vector<nlohmann::json> drives;
     for (std::size_t i = 0; i < tests.size(); ++i) {
-        drives.push_back(driveReport(slots[i].description, reportedRunOf(*tests[i])));
+        drives.push_back(driveReport(slots[i].description, tests[i]->reportedRun()));
     }
     const std::string text = runReport(ORVALIN_VERSION, std::move(drives)).dump(2) + "\n";
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
 }
 
 int tellResults(const std::vector<DriveSlot>& slots,
-                const std::vector<std::unique_ptr<DriveTest>>& tests) {
+                const std::vector<std::unique_ptr<TextSession>>& tests) {
     int exitCode = ExitCode::NoErrors;
     for (std::size_t i = 0; i < tests.size(); ++i) {
         const std::string mountPath = slots[i].drive->mountPath;
@@ -289,17 +263,20 @@ int runDrives(const CliArguments& arguments) {
     }
     const bool logOnBoard = board && arguments.logDir.empty() && isTerminal(StandardOutput);
     const TimeFormat format = composeTimeFormat(readLocaleTimeSettings());
-    std::vector<std::unique_ptr<DriveTest>> tests;
+    std::vector<std::unique_ptr<TextSession>> tests;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         DriveSlot& slot = slots[i];
         const std::optional<Verdict> refusal =
-            kind == RunKind::Quick ? unreservable(*slot.drive, arguments.drives[i]) : std::nullopt;
+            kind == RunKind::Quick
+                ? quickRefusal(*slot.drive, "orvalin-cli --capacity " + arguments.drives[i] +
+                                                " is the full check")
+                : std::nullopt;
         if (!refusal) {
-            slot.contents = filesOn(slot.drive->mountPath, FileCountLimit);
-            warnOfOtherFiles(slot, kind);
+            slot.contents = filesOn(slot.drive->mountPath);
+            warnBeforeRun(slot, kind);
         }
         tests.push_back(
-            testFor(slot, kind, board.get(), logOnBoard ? board.get() : nullptr, format));
+            sessionFor(slot, kind, board.get(), logOnBoard ? board.get() : nullptr, format));
         if (refusal) {
             tests.back()->refuse(*refusal);
         }

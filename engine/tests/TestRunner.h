@@ -1,9 +1,9 @@
 #pragma once
 
-#include "RunFactory.h"
+#include "engine/RunFactory.h"
 
-// Starts the runs of a window's buttons. A click while a run is in progress does nothing, so
-// that a second run never starts nested inside the first.
+// Starts runs as a window's buttons do, for the tests and benches of the engine. A start while a
+// run is in progress does nothing, so that a second run never starts nested inside the first.
 class TestRunner {
 public:
     TestRunner(RunWindow& window, FileService& files, TimeTextSource timeText);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TextWindow.h"
 #include "engine/FileService.h"
 #include "engine/RunFactory.h"
+#include "map/DriveMap.h"
 #include "results/QuickTexts.h"
 #include "results/ReportedRun.h"
 #include "results/RunRecorder.h"
@@ -17,11 +17,15 @@
 #include <string>
 #include <vector>
 
-struct DriveTestSetup {
+struct DriveSessionSetup {
     char letter = '\0';
     std::string name; // "E: (/media/ann/STICK)", for the messages
     FileService* files = nullptr;
-    TextWindowSetup window;
+    // The window the run writes its log to and takes its stop from; it must outlive the session.
+    RunWindow* window = nullptr;
+    // Adds what only the window knows to the run's facts at its end: a log it could not write,
+    // a stop signal, an Abort click.
+    std::function<void(RunFacts& facts)> windowFacts = [](RunFacts&) {};
     TimeTextSource timeText;
     RunRequest request; // the kind of run and its settings
     // The test files of earlier runs found on the drive before this one.
@@ -29,15 +33,18 @@ struct DriveTestSetup {
     // Tells the user a remark of the run, such as where the quick check put its samples; on the
     // run's thread.
     std::function<void(std::string_view text)> message = [](std::string_view) {};
+    // Hears every figure the run gives, after the recorder; on the run's thread.
+    std::function<void(const RunFigures& figures)> progressed = [](const RunFigures&) {};
     std::function<RunRecorder::Clock::time_point()> clock = RunRecorder::Clock::now;
 };
 
 // How one drive's run went.
 struct DriveResult {
     RunFacts facts;
-    RunResult run;       // what the run itself came to
-    int failureCode = 0; // the result code when a test file could not be created or closed
-    std::string failure; // what another failure that ended the run said; empty for none
+    RunResult run;           // what the run itself came to
+    int failureCode = 0;     // the result code when a test file could not be created or closed
+    std::string failure;     // what another failure that ended the run said; empty for none
+    std::int64_t heldBy = 0; // the process whose run had the drive, so that this one never began
     std::int64_t sizeBytes = -1;
     std::int64_t freeBefore = -1;
     std::int64_t freeAfter = -1;
@@ -45,39 +52,49 @@ struct DriveResult {
     std::chrono::system_clock::time_point ended;
 };
 
-// One drive's test of any kind: its own window, run and figures, run on whichever thread calls
-// run().
-class DriveTest {
+// One run of any kind on one drive, from its start to its verdict, report and map: what both
+// programs decide a drive's fate with. It runs on whichever thread calls run().
+class DriveSession : private RunProgress {
 public:
-    // setup.files must outlive the test.
-    explicit DriveTest(DriveTestSetup setup);
-    DriveTest(const DriveTest&) = delete;
-    DriveTest& operator=(const DriveTest&) = delete;
+    // setup.files and setup.window must outlive the session.
+    explicit DriveSession(DriveSessionSetup setup);
+    DriveSession(const DriveSession&) = delete;
+    DriveSession& operator=(const DriveSession&) = delete;
+    ~DriveSession() override;
 
-    // Ends the test before it starts with this verdict: run() then does nothing.
+    // Ends the session before its run starts with this verdict: run() then does nothing.
     void refuse(Verdict verdict);
     bool refused() const { return refusal_.has_value(); }
     // Runs the test to its end; a test file that cannot be created or closed ends it too.
     void run();
 
-    const DriveTestSetup& setup() const { return setup_; }
+    const DriveSessionSetup& setup() const { return setup_; }
     RunKind kind() const { return setup_.request.kind; }
     LiveFigures live() const { return recorder_.live(); }
     // True once run() has returned; any thread may ask, and may then read the result.
     bool ended() const { return ended_.load(std::memory_order_acquire); }
-    // Once run() has returned:
+    // What the run has recorded so far; another thread may read it while the run goes on.
     const RunRecorder& recorder() const { return recorder_; }
+    // Once run() has returned:
     const DriveResult& result() const { return result_; }
     Verdict verdict() const;
     // The quick check's outcome, kind Quick.
     QuickOutcome quickOutcome() const;
+    // The run as the report tells it.
+    ReportedRun reportedRun() const;
+    // What the drive map shows: the run so far, or once it has ended all of it.
+    MapSubject mapSubject() const;
 
 private:
     void execute();
     void gatherFacts(RunRecorder::Clock::time_point start);
+    void progressed(const RunFigures& figures) override;
+    void fileStarted(std::string_view path) override;
+    void fileEnded(std::int64_t bytes) override;
+    void blocksFailed(const BlockFailure& failure) override;
+    void noted(std::string_view text) override;
 
-    DriveTestSetup setup_;
-    TextWindow window_;
+    DriveSessionSetup setup_;
     RunRecorder recorder_;
     std::unique_ptr<DriveRun> run_;
     DriveResult result_;
@@ -85,12 +102,14 @@ private:
     std::atomic<bool> ended_{false};
 };
 
-// What standard error gets after the run on the drive named driveName, with its verdict: why it
+// The lines that tell how the run on the drive named driveName ended, with its verdict: why it
 // could not test or what it left behind, if so, then the verdict line. systemErrorOf gives the
 // errno value that most likely stands behind a result code.
 std::vector<std::string> resultLines(const DriveResult& result, const Verdict& verdict,
                                      std::string_view driveName,
                                      const std::function<int(int code)>& systemErrorOf);
 
-// The test's run as the report tells it, once the test has ended; it refers to the test.
-ReportedRun reportedRunOf(const DriveTest& test);
+// Why the run ended before its verdict, or what it left on the drive, without the program's
+// prefix; empty when neither.
+std::string failureLine(const DriveResult& result, std::string_view driveName,
+                        const std::function<int(int code)>& systemErrorOf);

@@ -1,6 +1,17 @@
 #include "DriveChecks.h"
 
+#include "platform/PathDevice.h"
+#include "platform/QuickReservation.h"
+#include "platform/SystemFileService.h"
 #include "util/IntToStrWithCommas.h"
+
+SystemFolders systemFolders() {
+    SystemFolders folders{deviceIdOf(systemFolder()), homeFolder(), std::nullopt};
+    if (!folders.home.empty()) {
+        folders.homeDevice = deviceIdOf(folders.home);
+    }
+    return folders;
+}
 
 std::string systemDriveReason(const Drive& drive, const SystemFolders& folders) {
     // The system's root folder as this drive shows it: "/" on Linux, "C:\" on Windows.
@@ -48,6 +59,17 @@ std::string otherFilesWarning(std::string_view driveName, const FileCount& count
            " bytes); they stay as they are, and only the free space is tested";
 }
 
+std::string systemDriveQuestion(std::string_view driveName, const std::string& reason,
+                                RunKind kind) {
+    const bool quick = kind == RunKind::Quick;
+    return std::string(driveName) + ": " + reason + ". " +
+           (quick ? "The quick check takes all its free space for a while"
+                  : "The test fills all its free space and leaves its test files there") +
+           ", and programs may fail to save their files until " +
+           (quick ? "it has ended" : "you remove the test files") + ". " +
+           (quick ? "Check" : "Test") + " it anyway?";
+}
+
 std::string systemDriveRefusal(std::string_view driveName, const std::string& reason,
                                RunKind kind) {
     const bool quick = kind == RunKind::Quick;
@@ -55,4 +77,28 @@ std::string systemDriveRefusal(std::string_view driveName, const std::string& re
     return std::string(driveName) + ": not " + verb + "ed, since " + reason + " and " +
            (quick ? "taking all its free space" : "filling it") +
            " can stop the system; give --force to " + verb + " it anyway";
+}
+
+std::optional<Verdict> quickRefusal(const Drive& drive, std::string_view fullCheck) {
+    const ReserveChoice way = reserveWayOn(drive);
+    if (way.way) {
+        return std::nullopt;
+    }
+    return Verdict{VerdictKind::NotTested, ExitCode::CouldNotTest,
+                   way.refusal + "; nothing was written. " + std::string(fullCheck)};
+}
+
+std::vector<std::string> warningsBeforeRun(const Drive& drive, std::string_view driveName,
+                                           const DriveFiles& files, RunKind kind) {
+    std::vector<std::string> warnings;
+    if (std::string warning = otherFilesWarning(driveName, files.others, kind); !warning.empty()) {
+        warnings.push_back(std::move(warning));
+    }
+    // The quick check drops the caches it reads through itself.
+    if (kind != RunKind::Quick && !readBackBypassesCache(drive)) {
+        warnings.push_back(std::string(driveName) + ": the drive's cache could not be bypassed (" +
+                           drive.source + " cannot be read by this user), so the read-back may " +
+                           "come from memory; run as root to read from the medium");
+    }
+    return warnings;
 }

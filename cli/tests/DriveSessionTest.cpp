@@ -1,10 +1,10 @@
-#include "cli/DriveTest.h"
 #include "LogFile.h"
+#include "cli/TextSession.h"
 #include "engine/IoException.h"
 #include "engine/ResultCodes.h"
-#include "engine/TestRunner.h"
 #include "engine/tests/FakeDevice.h"
 #include "engine/tests/RecordingWindow.h"
+#include "engine/tests/TestRunner.h"
 #include "platform/SystemErrors.h"
 
 #include <gmock/gmock.h>
@@ -77,7 +77,7 @@ struct TextRun {
     int exitCode = -1;
     std::shared_ptr<FakeDevice::File> firstFile;
     std::unique_ptr<FakeDevice> device;
-    std::unique_ptr<DriveTest> test;
+    std::unique_ptr<TextSession> test;
 };
 
 // A clock that moves a millisecond at every look, so that runs take the same time every time.
@@ -92,17 +92,17 @@ TextRun textRun(
     TextRun run;
     run.device = std::make_unique<FakeDevice>(Capacity);
     LogFile out(std::tmpfile());
-    DriveTestSetup driveSetup;
+    TextSessionSetup driveSetup;
     driveSetup.letter = 'E';
     driveSetup.name = Name;
     driveSetup.files = run.device.get();
-    driveSetup.window = {.drive = 'E',
-                         .log = log != nullptr ? log : out.get(),
-                         .pendingSignal = std::move(pendingSignal)};
+    driveSetup.textWindow = {.drive = 'E',
+                             .log = log != nullptr ? log : out.get(),
+                             .pendingSignal = std::move(pendingSignal)};
     driveSetup.timeText = fixedTime;
     driveSetup.clock = steppingClock();
     setup(*run.device, driveSetup.request.settings);
-    run.test = std::make_unique<DriveTest>(std::move(driveSetup));
+    run.test = std::make_unique<TextSession>(std::move(driveSetup));
     run.test->run();
     run.exitCode = run.test->verdict().exitCode;
     run.out = contents(out.get());
@@ -290,13 +290,13 @@ TEST(DriveGone, ADriveThatStopsAnsweringDuringTheRunEndsItWithExitTwo) {
 TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
     FakeDevice device(Capacity);
     LogFile out(std::tmpfile());
-    DriveTestSetup setup;
+    TextSessionSetup setup;
     setup.letter = 'E';
     setup.name = Name;
     setup.files = &device;
-    setup.window = {.drive = 'E', .log = out.get()};
+    setup.textWindow = {.drive = 'E', .log = out.get()};
     setup.timeText = []() -> std::string { throw std::runtime_error("no time of day"); };
-    DriveTest test(std::move(setup));
+    TextSession test(std::move(setup));
     test.run();
     EXPECT_TRUE(test.ended());
     EXPECT_EQ(test.verdict().exitCode, ExitCode::CouldNotTest);

@@ -1,4 +1,4 @@
-#include "cli/DriveChecks.h"
+#include "session/DriveChecks.h"
 
 #include <gtest/gtest.h>
 
