@@ -9,13 +9,14 @@ namespace {
 constexpr double ShortestWriting = 1.0;
 
 std::string percentText(const RunFigures& figures) {
-    if (figures.bytesExpected <= 0) {
+    const std::int64_t all = bytesToTest(figures);
+    if (all <= 0) {
         return "--%";
     }
     const std::int64_t done =
         figures.phase == RunPhase::Verifying ? figures.bytesVerified : figures.bytesTested;
-    const std::int64_t percent = std::clamp<std::int64_t>(done * 100 / figures.bytesExpected,
-                                                          std::int64_t{0}, std::int64_t{100});
+    const std::int64_t percent =
+        std::clamp<std::int64_t>(done * 100 / all, std::int64_t{0}, std::int64_t{100});
     return std::to_string(percent) + "%";
 }
 
@@ -69,8 +70,8 @@ std::optional<double> secondsLeft(const LiveFigures& live) {
     }
     // Until the first read-back, reading is taken to go as fast as writing.
     const double readRate = rate(figures.bytesVerified, live.readSeconds).value_or(*writeRate);
-    const auto rest = [&figures](std::int64_t done) {
-        return static_cast<double>(std::max<std::int64_t>(figures.bytesExpected - done, 0));
+    const auto rest = [all = bytesToTest(figures)](std::int64_t done) {
+        return static_cast<double>(std::max<std::int64_t>(all - done, 0));
     };
     return rest(figures.bytesTested) / *writeRate + rest(figures.bytesVerified) / readRate;
 }

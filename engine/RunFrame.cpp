@@ -141,6 +141,7 @@ void RunFrame::endFile(FileEnd why) {
             fileEnd_ = why;
         }
     }
+    figures_.spaceRunOut = figures_.spaceRunOut || fileEnd_ == FileEnd::VolumeFull;
 }
 
 bool RunFrame::goneAfterFailure() {

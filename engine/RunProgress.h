@@ -24,10 +24,19 @@ struct RunFigures {
     std::int64_t errorCount = 0;     // compare mismatches (and failed flushes), as the summary
     std::int64_t ioErrorLines = 0;   // "IO Error at Block" lines
     bool driveGone = false;          // the drive went away during the run
+    // The free space has run out: what was written is all the run will test, short of
+    // bytesExpected by what the file system took for itself meanwhile.
+    bool spaceRunOut = false;
     // The quick check's step and the share of it done, from 0 to 1; other runs leave them.
     QuickPhase quickPhase = QuickPhase::Writing;
     double quickDone = 0;
 };
+
+// What the run tests in all, as far as it is known: what it wrote once the free space has run
+// out, the free space it started with before; -1 unknown.
+inline std::int64_t bytesToTest(const RunFigures& figures) {
+    return figures.spaceRunOut ? figures.bytesTested : figures.bytesExpected;
+}
 
 // Neighbouring blocks of one test file that failed alike, as one log line names them.
 struct BlockFailure {

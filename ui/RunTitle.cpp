@@ -16,12 +16,12 @@ QString runTitle(const RunFigures& figures, RunKind kind) {
     std::int64_t percent = 0;
     if (kind == RunKind::Quick) {
         percent = static_cast<std::int64_t>(figures.quickDone * 100);
-    } else if (figures.bytesExpected <= 0) {
+    } else if (bytesToTest(figures) <= 0) {
         return WindowCaption;
     } else if (kind == RunKind::Capacity) {
-        percent = (figures.bytesTested + figures.bytesVerified) * 50 / figures.bytesExpected;
+        percent = (figures.bytesTested + figures.bytesVerified) * 50 / bytesToTest(figures);
     } else {
-        percent = figures.bytesTested * 100 / figures.bytesExpected;
+        percent = figures.bytesTested * 100 / bytesToTest(figures);
     }
     // Space freed during the run can be tested too; the title never claims more than all.
     percent = std::min<std::int64_t>(100, percent);

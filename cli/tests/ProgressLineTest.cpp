@@ -51,6 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "E: (/m) verifying 30% | 3.1 MB/s | 1 min 13 s left | 0 errors"},
         LineCase{"Flushing", figures(RunPhase::Flushing, 50 * MiB, 0, 50, 0), 0.0,
                  "E: (/m) flushing 50% | 0.0 MB/s | 2 min 30 s left | 0 errors"},
+        // The file system took 1 MiB of the free space for itself while it filled: once the
+        // space has run out, what was written is all there is to read back.
+        LineCase{"LastReadBackOnceTheSpaceRanOut",
+                 [] {
+                     LiveFigures live = figures(RunPhase::Verifying, 99 * MiB, 99 * MiB, 99, 33);
+                     live.figures.spaceRunOut = true;
+                     return live;
+                 }(),
+                 3.0 * MiB, "E: (/m) verifying 100% | 3.1 MB/s | 0 s left | 0 errors"},
         LineCase{"UnknownFreeSpace",
                  [] {
                      LiveFigures live = figures(RunPhase::Writing, MiB, 0, 2, 0);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,26 @@ TEST_F(RunProgressTest, PhasesComeInTheirOrderForEachFile) {
     }
     EXPECT_THAT(phases, ElementsAre(RunPhase::Writing, RunPhase::Flushing, RunPhase::Verifying,
                                     RunPhase::Ended));
+}
+
+// The run knows how much it tests in all only once it has filled the drive; a stop never tells.
+TEST_F(RunProgressTest, TheSpaceRunsOutOnlyWhenTheDriveIsFull) {
+    runner.TestButtonClick();
+    const auto ranOut = std::find_if(progress.seen.begin(), progress.seen.end(),
+                                     [](const RunFigures& figures) { return figures.spaceRunOut; });
+    ASSERT_NE(ranOut, progress.seen.end());
+    EXPECT_EQ(ranOut->fileNumber, 2);
+    EXPECT_EQ(bytesToTest(progress.seen.back()), 300 * 512);
+
+    RecordingProgress stopped;
+    FakeDevice other{300 * 512};
+    TestRunner stopping{window, other, [] { return std::string("09:04:05"); }};
+    stopping.setProgress(&stopped);
+    window.onProcessEvents = [this] { window.setStopFlag(true); };
+    stopping.TestButtonClick();
+    ASSERT_FALSE(stopped.seen.empty());
+    EXPECT_FALSE(stopped.seen.back().spaceRunOut);
+    EXPECT_EQ(bytesToTest(stopped.seen.back()), 300 * 512);
 }
 
 } // namespace
