@@ -1,8 +1,8 @@
 #include "RunFactory.h"
 
 #include "CapacityRun.h"
+#include "PlainRun.h"
 #include "QuickRun.h"
-#include "TestRun.h"
 
 #include <random>
 
@@ -32,6 +32,6 @@ std::unique_ptr<DriveRun> makeRun(const RunRequest& request, const RunSeat& seat
     case RunKind::Plain:
         break;
     }
-    return std::make_unique<TestRun>(seat.window, seat.files, seat.timeText, request.settings,
-                                     seat.progress);
+    return std::make_unique<PlainRun>(seat.window, seat.files, seat.timeText, request.settings,
+                                      seat.progress);
 }

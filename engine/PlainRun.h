@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <string>
 
-// One test run: fills the chosen drive's free space with test files, writing every block with
+// The plain run: fills the chosen drive's free space with test files, writing every block with
 // 0x00 and 0xFF, reading each back and comparing, and reports through the window. Throws
 // IoException when a test file cannot be created or closed.
-class TestRun : public DriveRun {
+class PlainRun : public DriveRun {
 public:
     // progress may be nullptr.
-    TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-            const RunSettings& settings, RunProgress* progress = nullptr);
+    PlainRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
+             const RunSettings& settings, RunProgress* progress = nullptr);
     void execute() override;
     RunResult result() const override;
 
