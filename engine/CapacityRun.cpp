@@ -13,10 +13,10 @@ constexpr auto SectorSize = static_cast<std::int64_t>(SectorBytes);
 
 } // namespace
 
-CapacityRun::CapacityRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-                         const CapacitySettings& settings, RunProgress* progress)
-    : frame_(window, files, timeText, progress, settings.maxBlocksPerFile), files_(files),
-      settings_(settings), faults_([this](const FaultRange& range) { reportRange(range); }) {
+CapacityRun::CapacityRun(const RunSeat& seat, const CapacitySettings& settings)
+    : frame_(seat.window, seat.files, seat.timeText, seat.progress, settings.maxBlocksPerFile),
+      files_(seat.files), settings_(settings),
+      faults_([this](const FaultRange& range) { reportRange(range); }) {
     for (std::vector<std::uint8_t>& buffer : buffers_) {
         buffer.resize(static_cast<std::size_t>(
             std::max(settings.chunkBlocks, ReadPacer::MaxBlocks) * SectorSize));

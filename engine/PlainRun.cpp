@@ -41,10 +41,9 @@ bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
 
 } // namespace
 
-PlainRun::PlainRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-                   const RunSettings& settings, RunProgress* progress)
-    : frame_(window, files, timeText, progress, settings.maxBlocksPerFile), window_(window),
-      settings_(settings) {}
+PlainRun::PlainRun(const RunSeat& seat, const RunSettings& settings)
+    : frame_(seat.window, seat.files, seat.timeText, seat.progress, settings.maxBlocksPerFile),
+      window_(seat.window), settings_(settings) {}
 
 RunResult PlainRun::result() const {
     RunResult result;

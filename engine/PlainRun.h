@@ -16,9 +16,7 @@
 // IoException when a test file cannot be created or closed.
 class PlainRun : public DriveRun {
 public:
-    // progress may be nullptr.
-    PlainRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-             const RunSettings& settings, RunProgress* progress = nullptr);
+    PlainRun(const RunSeat& seat, const RunSettings& settings);
     void execute() override;
     RunResult result() const override;
 

@@ -24,14 +24,12 @@ std::unique_ptr<DriveRun> makeRun(const RunRequest& request, const RunSeat& seat
         CapacitySettings settings;
         settings.runId = runId;
         settings.maxBlocksPerFile = request.settings.maxBlocksPerFile;
-        return std::make_unique<CapacityRun>(seat.window, seat.files, seat.timeText, settings,
-                                             seat.progress);
+        return std::make_unique<CapacityRun>(seat, settings);
     }
     case RunKind::Quick:
         return std::make_unique<QuickRun>(seat, runId);
     case RunKind::Plain:
         break;
     }
-    return std::make_unique<PlainRun>(seat.window, seat.files, seat.timeText, request.settings,
-                                      seat.progress);
+    return std::make_unique<PlainRun>(seat, request.settings);
 }

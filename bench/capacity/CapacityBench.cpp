@@ -69,8 +69,7 @@ Timing capacityRun(const DriveTable& table, const std::string& folder) {
     settings.runId = 0xbe7c4;
     PhaseTimes phases;
     const auto start = Clock::now();
-    CapacityRun run(
-        window, files, [] { return std::string("1:08:05 PM"); }, settings, &phases);
+    CapacityRun run({window, files, [] { return std::string("1:08:05 PM"); }, &phases}, settings);
     run.execute();
     Timing timing;
     timing.result = {secondsSince(start), bytesOfFilesEndingIn(folder, ".XXX")};

@@ -44,7 +44,7 @@ CapacitySettings settings(std::int64_t maxBlocksPerFile = MaxBlocksPerFile) {
 TEST(CapacityRunTest, AHealthyDriveKeepsThePlainRunsLogAndHoldsAllItsData) {
     FakeDevice device(300 * Block);
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     run.execute();
     EXPECT_THAT(window.log,
                 ElementsAreArray(Lines{testing(1), "153,600 bytes tested", " ", "Finished Testing",
@@ -58,7 +58,7 @@ TEST(CapacityRunTest, AWrappingDriveNamesWhereTheDataWentAndItsRealCapacity) {
     ShrunkDevice device(4096 * Block, 1024 * Block, ShrunkDevice::Beyond::Wraps);
     device.usedBefore = 8192;
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings(1024));
+    CapacityRun run({window, device, timeText}, settings(1024));
     run.execute();
     const std::string overwritten =
         "\": overwritten, they hold the data of blocks 0 to 1023 of \"" + file(4) + "\"";
@@ -77,7 +77,7 @@ TEST(CapacityRunTest, AWrappingDriveNamesWhereTheDataWentAndItsRealCapacity) {
 TEST(CapacityRunTest, WritesPastTheRealSizeThatReadBackAsZerosAreLost) {
     ShrunkDevice device(3000 * Block, 1000 * Block, ShrunkDevice::Beyond::Limbo);
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings(2000));
+    CapacityRun run({window, device, timeText}, settings(2000));
     run.execute();
     EXPECT_THAT(
         window.log,
@@ -94,7 +94,7 @@ TEST(CapacityRunTest, WritesPastTheRealSizeThatReadBackAsZerosAreLost) {
 TEST(CapacityRunTest, AFullVolumeIsTheNormalEndEvenInTheMiddleOfAWrite) {
     ShrunkDevice device(1000 * Block, 1000 * Block);
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     run.execute();
     EXPECT_THAT(window.log,
                 ElementsAreArray(Lines{testing(1), "512,000 bytes tested", " ", "Finished Testing",
@@ -107,7 +107,7 @@ TEST(CapacityRunTest, LostWritesAndABadSectorAreNamedByTheirBlocks) {
     device.mediumLosesWrites = {7, 8};
     device.mediumReadFails = {128, 129, 130, 131, 132, 133, 134, 135};
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     run.execute();
     EXPECT_THAT(window.log,
                 ElementsAreArray(Lines{
@@ -131,7 +131,7 @@ TEST(CapacityRunTest, AbortEndsEveryPhase) {
                 window.stop = true;
             }
         };
-        CapacityRun run(window, device, timeText, settings(), &phases);
+        CapacityRun run({window, device, timeText, &phases}, settings());
         run.execute();
         const std::int64_t verified = phases.last.bytesVerified;
         EXPECT_EQ(window.log.end()[-2], "0 errors") << static_cast<int>(phase);
@@ -148,7 +148,7 @@ TEST(CapacityRunTest, ADriveThatGoesAwayIsNotReadBack) {
     device.goneAtBlock = 1024;
     RecordingWindow window;
     Phases phases;
-    CapacityRun run(window, device, timeText, settings(), &phases);
+    CapacityRun run({window, device, timeText, &phases}, settings());
     run.execute();
     EXPECT_THAT(window.log, ElementsAreArray(Lines{testing(1), "IO Error at Block 1024: 21",
                                                    "524,288 bytes tested", " ", "Finished Testing",
@@ -161,7 +161,7 @@ TEST(CapacityRunTest, AFileThatCannotBeClosedEndsTheRunWithItsCodeAfterAllAreClo
     FakeDevice device(300 * Block);
     device.closeCode = ResultCode::DeviceIoError;
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     try {
         run.execute();
         ADD_FAILURE() << "no exception";
