@@ -15,13 +15,12 @@ constexpr std::int64_t MB = KB * KB;
 constexpr std::uint8_t FirstPattern = 0x00;
 constexpr std::uint8_t SecondPattern = 0xFF;
 constexpr std::uint8_t ReadMarker = 0x80;
-constexpr auto BlockBytes = static_cast<std::size_t>(BlockSize);
 // The verification lets the window handle events at least every this many blocks.
 constexpr std::int64_t VerifyChunkBlocks = 128;
 
 struct Patterns {
-    std::array<std::uint8_t, BlockSize> first;
-    std::array<std::uint8_t, BlockSize> second;
+    std::array<std::uint8_t, BlockBytes> first;
+    std::array<std::uint8_t, BlockBytes> second;
     Patterns() {
         first.fill(FirstPattern);
         second.fill(SecondPattern);
@@ -68,7 +67,7 @@ void PlainRun::testFile(TestFile& file) {
         BatchPlan plan([this] { return frame_.writableBytes(); });
         while (cycleStep(file, pacer, batch, plan)) {
         }
-        frame_.progress().fileEnded(Block * BlockSize);
+        frame_.progress().fileEnded(Block * BlockBytes);
         // Nothing is read back after a stop, nor from a drive that has gone.
         if (settings_.verifyFromMedium && !frame_.runEnded()) {
             verifyFromMedium(file, pacer);
@@ -131,7 +130,7 @@ bool PlainRun::redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const Bat
                                 BatchCycle::Stage failed, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0 && pausedToStop()) {
-            if (const int code = file.truncate(Block * BlockSize); code != ResultCode::Success) {
+            if (const int code = file.truncate(Block * BlockBytes); code != ResultCode::Success) {
                 frame_.reportIoError(Block, code);
             }
             return blockCycleStep(file, pacer, true);
@@ -164,7 +163,7 @@ bool PlainRun::blockCycleStep(TestFile& file, WritebackPacer& pacer, bool events
 // it is not done here. False when the stop flag ends the cycle. Every pass writes at its own
 // block, so a failed read cannot shift later blocks.
 bool PlainRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMismatch) {
-    const std::int64_t offset = Block * BlockSize;
+    const std::int64_t offset = Block * BlockBytes;
     if (stage <= BatchCycle::FirstWrite &&
         stopped(file.write(offset, patterns.of(FirstPattern), BlockBytes))) {
         return false;
@@ -189,7 +188,7 @@ bool PlainRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMism
 }
 
 bool PlainRun::cycleStepEnd(WritebackPacer& pacer) {
-    if (writebackFailed(frame_.paceWriteback(pacer, Block * BlockSize)) || ended()) {
+    if (writebackFailed(frame_.paceWriteback(pacer, Block * BlockBytes)) || ended()) {
         return false;
     }
     return !frame_.atBlockLimit(Block);
@@ -217,7 +216,7 @@ void PlainRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
         return;
     }
     ReadPacer reads;
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(ReadPacer::MaxBlocks * BlockSize));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(ReadPacer::MaxBlocks * BlockBytes));
     for (std::int64_t first = 0; first < Block;) {
         const std::int64_t count = reads.next(Block - first);
         if (!verifyPause(first)) {
@@ -226,7 +225,7 @@ void PlainRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
         // A slow drive may hold one read for a good part of a second.
         const int code = reads.timed(count, [&] {
             return frame_.besideEvents([&] {
-                return file.read(first * BlockSize, chunk.data(),
+                return file.read(first * BlockBytes, chunk.data(),
                                  static_cast<std::size_t>(count) * BlockBytes);
             });
         });
@@ -252,8 +251,8 @@ bool PlainRun::checkChunk(const std::uint8_t* data, std::int64_t first, std::int
                 return false;
             }
         }
-        checkVerified(data + i * BlockSize, first + i);
-        frame_.figures().bytesVerified += BlockSize;
+        checkVerified(data + i * BlockBytes, first + i);
+        frame_.figures().bytesVerified += BlockBytes;
     }
     return true;
 }
@@ -267,7 +266,7 @@ bool PlainRun::rereadChunk(TestFile& file, std::int64_t first, std::int64_t coun
 // Puts the file on the medium, hearing Abort and Quit in between, and drops it from the cache;
 // false when the verification is not to follow.
 bool PlainRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
-    const std::int64_t bytes = Block * BlockSize;
+    const std::int64_t bytes = Block * BlockBytes;
     if (!frame_.flush(pacer, bytes, Block, bytes)) {
         return false;
     }
@@ -283,7 +282,7 @@ bool PlainRun::verifyPause(std::int64_t block) {
 }
 
 bool PlainRun::pause(RunPhase phase, std::int64_t block) {
-    return frame_.pause(phase, block, Block * BlockSize);
+    return frame_.pause(phase, block, Block * BlockBytes);
 }
 
 // Reads a chunk that failed again from the medium itself, to tell which blocks it cannot give
@@ -294,7 +293,7 @@ bool PlainRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t c
     listener.pause = [this](std::int64_t block) { return verifyPause(block); };
     listener.read = [this](std::int64_t block, const std::uint8_t* data) {
         checkVerified(data, block);
-        frame_.figures().bytesVerified += BlockSize;
+        frame_.figures().bytesVerified += BlockBytes;
     };
     listener.failed = [this](std::int64_t block, int code) {
         if (frame_.goneWithFailure(block, code)) {
@@ -302,7 +301,7 @@ bool PlainRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t c
         }
         frame_.reportIoError(block, code);
         frame_.reportMismatch(block);
-        frame_.figures().bytesVerified += BlockSize;
+        frame_.figures().bytesVerified += BlockBytes;
         return true;
     };
     return BadSectorReader(file).reread(first, count, listener);
@@ -315,7 +314,7 @@ void PlainRun::checkVerified(const std::uint8_t* data, std::int64_t block) {
 }
 
 void PlainRun::closeTestFile(TestFile& file) {
-    frame_.fileTested(Block * BlockSize);
+    frame_.fileTested(Block * BlockBytes);
     file.close();
     window_.refreshFileList();
 }
@@ -325,7 +324,7 @@ void PlainRun::showStatus(const char* action, std::int64_t block) {
     appendIntWithCommas(status1_, block);
     window_.setStatus1(status1_);
 
-    const std::int64_t position = block * BlockSize;
+    const std::int64_t position = block * BlockBytes;
     ScaledPosition scaled{position, " B"};
     if (position > MB) {
         scaled = {position / MB, " MB"};

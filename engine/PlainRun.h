@@ -21,7 +21,7 @@ public:
     RunResult result() const override;
 
 private:
-    using BlockBuffer = std::array<std::uint8_t, BlockSize>;
+    using BlockBuffer = std::array<std::uint8_t, BlockBytes>;
 
     void testFile(TestFile& file);
     bool cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch, BatchPlan& plan);

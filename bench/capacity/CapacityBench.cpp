@@ -159,8 +159,8 @@ void throttled() {
 
 // The processor's share: generating and checking the content of the volume's bytes in memory.
 void contentCost(std::int64_t bytes) {
-    std::vector<std::uint8_t> chunk(512 * SectorBytes);
-    const std::size_t sectors = chunk.size() / SectorBytes;
+    std::vector<std::uint8_t> chunk(512 * BlockBytes);
+    const std::size_t sectors = chunk.size() / BlockBytes;
     const std::int64_t chunks = bytes / static_cast<std::int64_t>(chunk.size());
     auto start = Clock::now();
     for (std::int64_t i = 0; i < chunks; ++i) {

@@ -16,7 +16,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-constexpr std::int64_t Block = 512;
 const TimeTextSource timeText = [] { return std::string("09:04:05"); };
 
 std::string file(int clash) {
@@ -42,7 +41,7 @@ CapacitySettings settings(std::int64_t maxBlocksPerFile = MaxBlocksPerFile) {
 }
 
 TEST(CapacityRunTest, AHealthyDriveKeepsThePlainRunsLogAndHoldsAllItsData) {
-    FakeDevice device(300 * Block);
+    FakeDevice device(300 * BlockBytes);
     RecordingWindow window;
     CapacityRun run({window, device, timeText}, settings());
     run.execute();
@@ -55,7 +54,7 @@ TEST(CapacityRunTest, AHealthyDriveKeepsThePlainRunsLogAndHoldsAllItsData) {
 // Four files of 1024 blocks on 1024 blocks of storage: the last file's writes land on the
 // storage of the first three.
 TEST(CapacityRunTest, AWrappingDriveNamesWhereTheDataWentAndItsRealCapacity) {
-    ShrunkDevice device(4096 * Block, 1024 * Block, ShrunkDevice::Beyond::Wraps);
+    ShrunkDevice device(4096 * BlockBytes, 1024 * BlockBytes, ShrunkDevice::Beyond::Wraps);
     device.usedBefore = 8192;
     RecordingWindow window;
     CapacityRun run({window, device, timeText}, settings(1024));
@@ -75,7 +74,7 @@ TEST(CapacityRunTest, AWrappingDriveNamesWhereTheDataWentAndItsRealCapacity) {
 }
 
 TEST(CapacityRunTest, WritesPastTheRealSizeThatReadBackAsZerosAreLost) {
-    ShrunkDevice device(3000 * Block, 1000 * Block, ShrunkDevice::Beyond::Limbo);
+    ShrunkDevice device(3000 * BlockBytes, 1000 * BlockBytes, ShrunkDevice::Beyond::Limbo);
     RecordingWindow window;
     CapacityRun run({window, device, timeText}, settings(2000));
     run.execute();
@@ -92,7 +91,7 @@ TEST(CapacityRunTest, WritesPastTheRealSizeThatReadBackAsZerosAreLost) {
 // The volume takes only part of the last large write: the file ends at the last block that fit,
 // with no error.
 TEST(CapacityRunTest, AFullVolumeIsTheNormalEndEvenInTheMiddleOfAWrite) {
-    ShrunkDevice device(1000 * Block, 1000 * Block);
+    ShrunkDevice device(1000 * BlockBytes, 1000 * BlockBytes);
     RecordingWindow window;
     CapacityRun run({window, device, timeText}, settings());
     run.execute();
@@ -103,7 +102,7 @@ TEST(CapacityRunTest, AFullVolumeIsTheNormalEndEvenInTheMiddleOfAWrite) {
 }
 
 TEST(CapacityRunTest, LostWritesAndABadSectorAreNamedByTheirBlocks) {
-    FakeDevice device(300 * Block);
+    FakeDevice device(300 * BlockBytes);
     device.mediumLosesWrites = {7, 8};
     device.mediumReadFails = {128, 129, 130, 131, 132, 133, 134, 135};
     RecordingWindow window;
@@ -122,7 +121,7 @@ TEST(CapacityRunTest, LostWritesAndABadSectorAreNamedByTheirBlocks) {
 // closing lines; what was not read back is not judged.
 TEST(CapacityRunTest, AbortEndsEveryPhase) {
     for (const RunPhase phase : {RunPhase::Writing, RunPhase::Flushing, RunPhase::Verifying}) {
-        FakeDevice device(4000 * Block);
+        FakeDevice device(4000 * BlockBytes);
         RecordingWindow window;
         Phases phases;
         int passesInPhase = 0;
@@ -136,15 +135,16 @@ TEST(CapacityRunTest, AbortEndsEveryPhase) {
         const std::int64_t verified = phases.last.bytesVerified;
         EXPECT_EQ(window.log.end()[-2], "0 errors") << static_cast<int>(phase);
         EXPECT_FALSE(run.figures().readBackDone) << static_cast<int>(phase);
-        EXPECT_EQ(verified, phase == RunPhase::Verifying ? 128 * Block : 0)
+        EXPECT_EQ(verified, phase == RunPhase::Verifying ? 128 * BlockBytes : 0)
             << static_cast<int>(phase);
-        EXPECT_EQ(phases.last.bytesTested, phase == RunPhase::Writing ? 512 * Block : 4000 * Block)
+        EXPECT_EQ(phases.last.bytesTested,
+                  phase == RunPhase::Writing ? 512 * BlockBytes : 4000 * BlockBytes)
             << static_cast<int>(phase);
     }
 }
 
 TEST(CapacityRunTest, ADriveThatGoesAwayIsNotReadBack) {
-    FakeDevice device(3000 * Block);
+    FakeDevice device(3000 * BlockBytes);
     device.goneAtBlock = 1024;
     RecordingWindow window;
     Phases phases;
@@ -158,7 +158,7 @@ TEST(CapacityRunTest, ADriveThatGoesAwayIsNotReadBack) {
 }
 
 TEST(CapacityRunTest, AFileThatCannotBeClosedEndsTheRunWithItsCodeAfterAllAreClosed) {
-    FakeDevice device(300 * Block);
+    FakeDevice device(300 * BlockBytes);
     device.closeCode = ResultCode::DeviceIoError;
     RecordingWindow window;
     CapacityRun run({window, device, timeText}, settings());
