@@ -1,6 +1,7 @@
 #include "BadSectorReader.h"
 
 #include "ResultCodes.h"
+#include "RunSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr std::int64_t BlockBytes = 512;
 constexpr std::int64_t SectorBlocks = 8;
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "BatchCycle.h"
 
 #include "ResultCodes.h"
+#include "RunSettings.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr std::int64_t BlockBytes = 512;
 constexpr auto BatchBytes = static_cast<std::size_t>(BatchCycle::MaxBlocks * BlockBytes);
 
 } // namespace

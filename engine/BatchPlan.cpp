@@ -1,13 +1,9 @@
 #include "BatchPlan.h"
 
+#include "RunSettings.h"
+
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-constexpr std::int64_t BlockBytes = 512;
-
-} // namespace
 
 BatchPlan::BatchPlan(std::function<std::int64_t()> freeBytes) : freeBytes_(std::move(freeBytes)) {}
 

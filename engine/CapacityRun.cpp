@@ -7,19 +7,13 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-constexpr auto SectorSize = static_cast<std::int64_t>(SectorBytes);
-
-} // namespace
-
-CapacityRun::CapacityRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-                         const CapacitySettings& settings, RunProgress* progress)
-    : frame_(window, files, timeText, progress, settings.maxBlocksPerFile), files_(files),
-      settings_(settings), faults_([this](const FaultRange& range) { reportRange(range); }) {
+CapacityRun::CapacityRun(const RunSeat& seat, const CapacitySettings& settings)
+    : frame_(seat.window, seat.files, seat.timeText, seat.progress, settings.maxBlocksPerFile),
+      files_(seat.files), settings_(settings),
+      faults_([this](const FaultRange& range) { reportRange(range); }) {
     for (std::vector<std::uint8_t>& buffer : buffers_) {
         buffer.resize(static_cast<std::size_t>(
-            std::max(settings.chunkBlocks, ReadPacer::MaxBlocks) * SectorSize));
+            std::max(settings.chunkBlocks, ReadPacer::MaxBlocks) * BlockBytes));
     }
 }
 
@@ -62,7 +56,7 @@ void CapacityRun::writeFile(std::unique_ptr<TestFile> testFile, const std::strin
         if (frame_.atBlockLimit(file.blocks)) {
             break;
         }
-        if (!frame_.pause(RunPhase::Writing, file.blocks, file.blocks * SectorSize)) {
+        if (!frame_.pause(RunPhase::Writing, file.blocks, file.blocks * BlockBytes)) {
             break;
         }
         const std::int64_t count = std::min(settings_.chunkBlocks, frame_.blocksLeft(file.blocks));
@@ -70,7 +64,7 @@ void CapacityRun::writeFile(std::unique_ptr<TestFile> testFile, const std::strin
             break;
         }
     }
-    const std::int64_t bytes = file.blocks * SectorSize;
+    const std::int64_t bytes = file.blocks * BlockBytes;
     frame_.progress().fileEnded(bytes);
     frame_.fileTested(bytes);
 }
@@ -80,15 +74,15 @@ bool CapacityRun::writeChunk(std::uint32_t index, std::int64_t count) {
     WrittenFile& file = written_[index];
     const std::uint8_t* data = contentFor(index, file.blocks, count);
     prepareNext(index, file.blocks + count);
-    const int code = file.file->write(file.blocks * SectorSize, data,
-                                      static_cast<std::size_t>(count * SectorSize));
+    const int code = file.file->write(file.blocks * BlockBytes, data,
+                                      static_cast<std::size_t>(count * BlockBytes));
     if (code != ResultCode::Success) {
         // A full volume is the normal end: the blocks that still fit are written one by one,
         // so that the file ends at the last block the volume took.
         return writeSectorBySector(index, count);
     }
     file.blocks += count;
-    return !writeFailed(file.blocks, frame_.paceWriteback(*file.pacer, file.blocks * SectorSize));
+    return !writeFailed(file.blocks, frame_.paceWriteback(*file.pacer, file.blocks * BlockBytes));
 }
 
 // The content of count blocks from block on, in the current buffer: made beside the last write
@@ -125,11 +119,11 @@ void CapacityRun::prepareNext(std::uint32_t index, std::int64_t block) {
 bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
     WrittenFile& file = written_[index];
     const std::uint8_t* data = buffers_[current_].data();
-    for (std::int64_t i = 0; i < count; ++i, data += SectorSize) {
-        if (i > 0 && !frame_.pause(RunPhase::Writing, file.blocks, file.blocks * SectorSize)) {
+    for (std::int64_t i = 0; i < count; ++i, data += BlockBytes) {
+        if (i > 0 && !frame_.pause(RunPhase::Writing, file.blocks, file.blocks * BlockBytes)) {
             return false;
         }
-        const int code = file.file->write(file.blocks * SectorSize, data, SectorBytes);
+        const int code = file.file->write(file.blocks * BlockBytes, data, BlockBytes);
         if (code == ResultCode::DiskFull || code == ResultCode::ShortWrite) {
             frame_.endFile(FileEnd::VolumeFull);
             return false;
@@ -143,7 +137,7 @@ bool CapacityRun::writeSectorBySector(std::uint32_t index, std::int64_t count) {
         }
         ++file.blocks;
     }
-    return !writeFailed(file.blocks, frame_.paceWriteback(*file.pacer, file.blocks * SectorSize));
+    return !writeFailed(file.blocks, frame_.paceWriteback(*file.pacer, file.blocks * BlockBytes));
 }
 
 // A writeback that fails while the drive is still there is left to the read-back, which names
@@ -172,7 +166,7 @@ void CapacityRun::readAll() {
 // file dropped before the later files were written could still be read from memory.
 bool CapacityRun::flushAll() {
     for (WrittenFile& file : written_) {
-        if (!frame_.flush(*file.pacer, file.blocks * SectorSize, file.blocks, 0)) {
+        if (!frame_.flush(*file.pacer, file.blocks * BlockBytes, file.blocks, 0)) {
             return false;
         }
     }
@@ -200,8 +194,8 @@ bool CapacityRun::readFile(std::uint32_t index) {
         // A slow drive may hold one read for a good part of a second.
         const int code = reads_.timed(count, [&] {
             return frame_.besideEvents([&] {
-                return file.file->read(first * SectorSize, buffers_[current_].data(),
-                                       static_cast<std::size_t>(count * SectorSize));
+                return file.file->read(first * BlockBytes, buffers_[current_].data(),
+                                       static_cast<std::size_t>(count * BlockBytes));
             });
         });
         // The chunk before is judged first, so that the log keeps the order of the blocks.
@@ -243,11 +237,11 @@ void CapacityRun::settleCheck() {
     const Chunk chunk = checked_;
     checked_.first = -1;
     if (chunk.intact) {
-        capacity_.goodBytes += chunk.count * SectorSize;
+        capacity_.goodBytes += chunk.count * BlockBytes;
     } else {
         classifyEach(chunk.file, buffers_[1 - current_].data(), chunk.first, chunk.count);
     }
-    frame_.figures().bytesVerified += chunk.count * SectorSize;
+    frame_.figures().bytesVerified += chunk.count * BlockBytes;
 }
 
 // A chunk that failed is read again a 4 KiB sector at a time, so that a bad sector costs only
@@ -260,14 +254,14 @@ bool CapacityRun::rereadChunk(std::uint32_t index, std::int64_t first, std::int6
     };
     listener.read = [this, index](std::int64_t block, const std::uint8_t* data) {
         classify(index, data, block, 1);
-        frame_.figures().bytesVerified += SectorSize;
+        frame_.figures().bytesVerified += BlockBytes;
     };
     listener.failed = [this, index, &file](std::int64_t block, int code) {
         if (frame_.goneWithFailure(block, code, &file.path)) {
             return false;
         }
         sectorFault(index, block, SectorFault::Unreadable, {}, code);
-        frame_.figures().bytesVerified += SectorSize;
+        frame_.figures().bytesVerified += BlockBytes;
         return true;
     };
     return BadSectorReader(*file.file).reread(first, count, listener);
@@ -277,7 +271,7 @@ void CapacityRun::classify(std::uint32_t index, const std::uint8_t* data, std::i
                            std::int64_t count) {
     const SectorPlace start{index, static_cast<std::uint64_t>(first)};
     if (manySectorsIntact(data, static_cast<std::size_t>(count), settings_.runId, start)) {
-        capacity_.goodBytes += count * SectorSize;
+        capacity_.goodBytes += count * BlockBytes;
         return;
     }
     classifyEach(index, data, first, count);
@@ -287,10 +281,10 @@ void CapacityRun::classifyEach(std::uint32_t index, const std::uint8_t* data, st
                                std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         const SectorPlace place{index, static_cast<std::uint64_t>(first + i)};
-        const SectorCheck check = checkSector(data + i * SectorSize, settings_.runId, place);
+        const SectorCheck check = checkSector(data + i * BlockBytes, settings_.runId, place);
         switch (check.state) {
         case SectorState::Good:
-            capacity_.goodBytes += SectorSize;
+            capacity_.goodBytes += BlockBytes;
             break;
         case SectorState::Changed:
             sectorFault(index, first + i, SectorFault::Changed);
@@ -308,7 +302,7 @@ void CapacityRun::classifyEach(std::uint32_t index, const std::uint8_t* data, st
 
 void CapacityRun::sectorFault(std::uint32_t index, std::int64_t sector, SectorFault fault,
                               SectorPlace holds, int code) {
-    capacity_.lostBytes += SectorSize;
+    capacity_.lostBytes += BlockBytes;
     frame_.countErrors(1);
     faults_.add(index, sector, fault, holds, code);
 }

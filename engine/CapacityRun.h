@@ -32,9 +32,7 @@ struct CapacitySettings {
 // closed.
 class CapacityRun : public DriveRun {
 public:
-    // progress may be nullptr.
-    CapacityRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-                const CapacitySettings& settings, RunProgress* progress = nullptr);
+    CapacityRun(const RunSeat& seat, const CapacitySettings& settings);
     CapacityRun(const CapacityRun&) = delete;
     CapacityRun& operator=(const CapacityRun&) = delete;
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::uint64_t SectorsPerSample = SampleBytes / SectorBytes;
+constexpr std::uint64_t SectorsPerSample = SampleBytes / BlockBytes;
 
 SectorPlace placeOf(std::size_t index) {
     return {0, index * SectorsPerSample};

@@ -1,8 +1,8 @@
 #include "RunFactory.h"
 
 #include "CapacityRun.h"
+#include "PlainRun.h"
 #include "QuickRun.h"
-#include "TestRun.h"
 
 #include <random>
 
@@ -24,14 +24,12 @@ std::unique_ptr<DriveRun> makeRun(const RunRequest& request, const RunSeat& seat
         CapacitySettings settings;
         settings.runId = runId;
         settings.maxBlocksPerFile = request.settings.maxBlocksPerFile;
-        return std::make_unique<CapacityRun>(seat.window, seat.files, seat.timeText, settings,
-                                             seat.progress);
+        return std::make_unique<CapacityRun>(seat, settings);
     }
     case RunKind::Quick:
         return std::make_unique<QuickRun>(seat, runId);
     case RunKind::Plain:
         break;
     }
-    return std::make_unique<TestRun>(seat.window, seat.files, seat.timeText, request.settings,
-                                     seat.progress);
+    return std::make_unique<PlainRun>(seat, request.settings);
 }

@@ -4,7 +4,8 @@
 #include <functional>
 #include <string>
 
-constexpr std::int64_t BlockSize = 512;
+// The block the runs write, read back and count in, whatever sector size the drive itself has.
+constexpr std::int64_t BlockBytes = 512;
 constexpr std::int64_t MaxBlocksPerFile = 4194304;
 
 // The current local time of day in the locale's long time format.

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr std::uint64_t Magic = 0x4f7276616c696e31ULL; // "Orvalin1"
-constexpr std::size_t Words = SectorBytes / 8;
+constexpr std::size_t Words = BlockBytes / 8;
 constexpr std::size_t HeaderWords = 4;
 
 std::uint64_t seedOf(std::uint64_t runId, SectorPlace place) {
@@ -65,14 +65,14 @@ void fillSectors(std::uint8_t* out, std::size_t count, std::uint64_t runId, Sect
     std::uint64_t words[Words];
     for (std::size_t i = 0; i < count; ++i) {
         fillOne(words, runId, {first.file, first.sector + i});
-        std::memcpy(out + i * SectorBytes, words, SectorBytes);
+        std::memcpy(out + i * BlockBytes, words, BlockBytes);
     }
 }
 
 bool sectorsIntact(const std::uint8_t* data, std::size_t count, std::uint64_t runId,
                    SectorPlace first) {
     for (std::size_t i = 0; i < count; ++i)
-        if (!intactOne(data + i * SectorBytes, runId, {first.file, first.sector + i}))
+        if (!intactOne(data + i * BlockBytes, runId, {first.file, first.sector + i}))
             return false;
     return true;
 }
@@ -109,11 +109,11 @@ void storeWord(std::uint8_t* data, std::size_t i, std::uint64_t word) {
 void fillManySectors(std::uint8_t* out, std::size_t count, std::uint64_t runId, SectorPlace first) {
     std::size_t done = 0;
     for (; done + Lanes <= count; done += Lanes) {
-        std::uint8_t* sectors = out + done * SectorBytes;
+        std::uint8_t* sectors = out + done * BlockBytes;
         std::uint64_t states[Lanes];
         for (std::size_t k = 0; k < Lanes; ++k) {
             const SectorPlace place{first.file, first.sector + done + k};
-            std::uint8_t* sector = sectors + k * SectorBytes;
+            std::uint8_t* sector = sectors + k * BlockBytes;
             storeWord(sector, 0, Magic);
             storeWord(sector, 1, runId);
             storeWord(sector, 2, place.file);
@@ -122,31 +122,31 @@ void fillManySectors(std::uint8_t* out, std::size_t count, std::uint64_t runId, 
         }
         for (std::size_t i = HeaderWords; i < Words; ++i)
             for (std::size_t k = 0; k < Lanes; ++k)
-                storeWord(sectors + k * SectorBytes, i, nextWord(states[k]));
+                storeWord(sectors + k * BlockBytes, i, nextWord(states[k]));
     }
-    fillSectors(out + done * SectorBytes, count - done, runId, {first.file, first.sector + done});
+    fillSectors(out + done * BlockBytes, count - done, runId, {first.file, first.sector + done});
 }
 
 bool manySectorsIntact(const std::uint8_t* data, std::size_t count, std::uint64_t runId,
                        SectorPlace first) {
     std::size_t done = 0;
     for (; done + Lanes <= count; done += Lanes) {
-        const std::uint8_t* sectors = data + done * SectorBytes;
+        const std::uint8_t* sectors = data + done * BlockBytes;
         std::uint64_t states[Lanes];
         std::uint64_t diff = 0;
         for (std::size_t k = 0; k < Lanes; ++k) {
             const SectorPlace place{first.file, first.sector + done + k};
-            const std::uint8_t* sector = sectors + k * SectorBytes;
+            const std::uint8_t* sector = sectors + k * BlockBytes;
             diff |= (loadWord(sector, 0) ^ Magic) | (loadWord(sector, 1) ^ runId) |
                     (loadWord(sector, 2) ^ place.file) | (loadWord(sector, 3) ^ place.sector);
             states[k] = seedOf(runId, place);
         }
         for (std::size_t i = HeaderWords; i < Words; ++i)
             for (std::size_t k = 0; k < Lanes; ++k)
-                diff |= loadWord(sectors + k * SectorBytes, i) ^ nextWord(states[k]);
+                diff |= loadWord(sectors + k * BlockBytes, i) ^ nextWord(states[k]);
         if (diff != 0)
             return false;
     }
-    return sectorsIntact(data + done * SectorBytes, count - done, runId,
+    return sectorsIntact(data + done * BlockBytes, count - done, runId,
                          {first.file, first.sector + done});
 }

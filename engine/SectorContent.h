@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunSettings.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -7,8 +9,6 @@
 // back tells whether it kept its data, lost a few bits, holds another sector's data or holds none.
 // A sector starts with a header (magic, run, file, sector) followed by a stream seeded by all
 // three.
-
-constexpr std::size_t SectorBytes = 512;
 
 // A sector's place in a run: the test file's index (0 for the first) and the sector in that file.
 struct SectorPlace {
@@ -33,7 +33,7 @@ struct SectorCheck {
 constexpr int MaxFlippedBits = 7;
 
 // Fills count consecutive sectors starting at first (same file) with their content; out must hold
-// count * SectorBytes bytes.
+// count * BlockBytes bytes.
 void fillSectors(std::uint8_t* out, std::size_t count, std::uint64_t runId, SectorPlace first);
 
 // Classifies one sector read back from where the content of expected was written.

@@ -1,5 +1,7 @@
 #include "MapMarks.h"
 
+#include "engine/RunSettings.h"
+
 #include <algorithm>
 #include <array>
 
@@ -26,8 +28,8 @@ std::vector<MarkSpan> spansOf(const MapScale& scale, const std::vector<FileRecor
     for (const FileRecord& file : files) {
         for (const FailedBlocks& failed : file.failures) {
             if (&markKindOf(failed) == &kind) {
-                const std::int64_t offset = file.offset + failed.block * 512;
-                spans.push_back({scale.x(offset), scale.x(offset + failed.blocks * 512)});
+                const std::int64_t offset = file.offset + failed.block * BlockBytes;
+                spans.push_back({scale.x(offset), scale.x(offset + failed.blocks * BlockBytes)});
             }
         }
     }

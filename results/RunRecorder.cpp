@@ -1,6 +1,7 @@
 #include "RunRecorder.h"
 
 #include "engine/ReadPacer.h"
+#include "engine/RunSettings.h"
 #include "engine/WritebackPacer.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace {
 // The clock is read only this often in the block cycle, which reports every block.
 constexpr std::int64_t SampleBytes = 128 * 1024;
 // The largest read of the read-back.
-constexpr std::int64_t ReadSampleBytes = ReadPacer::MaxBlocks * 512;
+constexpr std::int64_t ReadSampleBytes = ReadPacer::MaxBlocks * BlockBytes;
 // A flood of failures from a dying drive is counted, not kept, beyond this many entries.
 constexpr std::size_t MaxListedFailures = 100000;
 constexpr std::int64_t FewestZones = 100;
@@ -97,7 +98,7 @@ std::int64_t RunRecorder::positionOf(const RunFigures& figures) const {
     const auto number = static_cast<std::size_t>(figures.fileNumber);
     const std::int64_t base =
         number >= 1 && number <= files_.size() ? files_[number - 1].offset : fileBase_;
-    return base + figures.block * 512;
+    return base + figures.block * BlockBytes;
 }
 
 // Gives the time and the bytes since the last look to the zones the run moved through then.

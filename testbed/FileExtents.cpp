@@ -1,5 +1,7 @@
 #include "FileExtents.h"
 
+#include "engine/RunSettings.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint64_t BlockBytes = 512;
 constexpr std::uint32_t ExtentsPerCall = 256;
 
 // Reads the extents from start on; false when there are no more.

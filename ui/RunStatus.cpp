@@ -1,5 +1,6 @@
 #include "RunStatus.h"
 
+#include "engine/RunSettings.h"
 #include "util/IntToStrWithCommas.h"
 
 #include <cmath>
@@ -42,5 +43,5 @@ StatusTexts runStatus(const RunFigures& figures, RunKind kind) {
     }
     const char* action =
         figures.phase == RunPhase::Verifying ? "Verifying block " : "Writing block ";
-    return {action + IntToStrWithCommas(figures.block), positionText(figures.block * 512)};
+    return {action + IntToStrWithCommas(figures.block), positionText(figures.block * BlockBytes)};
 }

@@ -69,8 +69,7 @@ Timing capacityRun(const DriveTable& table, const std::string& folder) {
     settings.runId = 0xbe7c4;
     PhaseTimes phases;
     const auto start = Clock::now();
-    CapacityRun run(
-        window, files, [] { return std::string("1:08:05 PM"); }, settings, &phases);
+    CapacityRun run({window, files, [] { return std::string("1:08:05 PM"); }, &phases}, settings);
     run.execute();
     Timing timing;
     timing.result = {secondsSince(start), bytesOfFilesEndingIn(folder, ".XXX")};
@@ -160,8 +159,8 @@ void throttled() {
 
 // The processor's share: generating and checking the content of the volume's bytes in memory.
 void contentCost(std::int64_t bytes) {
-    std::vector<std::uint8_t> chunk(512 * SectorBytes);
-    const std::size_t sectors = chunk.size() / SectorBytes;
+    std::vector<std::uint8_t> chunk(512 * BlockBytes);
+    const std::size_t sectors = chunk.size() / BlockBytes;
     const std::int64_t chunks = bytes / static_cast<std::int64_t>(chunk.size());
     auto start = Clock::now();
     for (std::int64_t i = 0; i < chunks; ++i) {

@@ -4,6 +4,7 @@
 #include "bench/BenchResult.h"
 #include "bench/BenchVolume.h"
 #include "bench/SilentWindow.h"
+#include "engine/RunSettings.h"
 #include "engine/tests/TestRunner.h"
 #include "platform/SystemFileService.h"
 
@@ -27,19 +28,19 @@ constexpr int Rounds = 3;
 BenchResult plainLoop(const BenchVolume& volume) {
     const std::string path = volume.path() + "/plain.XXX";
     const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-    std::array<std::uint8_t, 512> zeros{};
-    std::array<std::uint8_t, 512> ones{};
-    std::array<std::uint8_t, 512> buffer{};
+    std::array<std::uint8_t, BlockBytes> zeros{};
+    std::array<std::uint8_t, BlockBytes> ones{};
+    std::array<std::uint8_t, BlockBytes> buffer{};
     ones.fill(0xFF);
     const auto start = std::chrono::steady_clock::now();
     off_t offset = 0;
     // Each result is looked at, as the run looks at each; the first failure can only be the
     // volume filling up.
-    while (pwrite(fd, zeros.data(), 512, offset) == 512 &&
-           pread(fd, buffer.data(), 512, offset) == 512 &&
-           pwrite(fd, ones.data(), 512, offset) == 512 &&
-           pread(fd, buffer.data(), 512, offset) == 512) {
-        offset += 512;
+    while (pwrite(fd, zeros.data(), BlockBytes, offset) == BlockBytes &&
+           pread(fd, buffer.data(), BlockBytes, offset) == BlockBytes &&
+           pwrite(fd, ones.data(), BlockBytes, offset) == BlockBytes &&
+           pread(fd, buffer.data(), BlockBytes, offset) == BlockBytes) {
+        offset += BlockBytes;
     }
     const double seconds = secondsSince(start);
     close(fd);

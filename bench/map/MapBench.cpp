@@ -1,3 +1,4 @@
+#include "engine/RunSettings.h"
 #include "map/DriveMap.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void feedRun(RunRecorder& recorder, Clock::time_point& now, int failures) {
                 figures.phase =
                     at == bytes && phase == RunPhase::Writing ? RunPhase::Flushing : phase;
                 figures.fileNumber = file;
-                figures.block = at / 512;
+                figures.block = at / BlockBytes;
                 figures.bytesTested = base + (phase == RunPhase::Writing ? at : bytes);
                 figures.bytesVerified = base + (phase == RunPhase::Verifying ? at : 0);
                 figures.bytesExpected = DriveBytes;
@@ -55,8 +56,9 @@ void feedRun(RunRecorder& recorder, Clock::time_point& now, int failures) {
             }
         }
         for (; failed < failures && (failed + 1) * failureSpacing < base + bytes; ++failed) {
-            BlockFailure failure = oneBlockFailed(
-                file, ((failed + 1) * failureSpacing - base) / 512, failed % 3 == 0 ? 1117 : 0);
+            BlockFailure failure =
+                oneBlockFailed(file, ((failed + 1) * failureSpacing - base) / BlockBytes,
+                               failed % 3 == 0 ? 1117 : 0);
             failure.blocks = failed % 3 == 0 ? 1 : 8;
             recorder.blocksFailed(failure);
         }

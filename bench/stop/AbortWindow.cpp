@@ -1,5 +1,7 @@
 #include "AbortWindow.h"
 
+#include "engine/RunSettings.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -29,7 +31,8 @@ void AbortWindow::progressed(const RunFigures& figures) {
     figures_ = figures;
     phase_ = figures.phase;
     if (figures.fileNumber == 1 && figures.phase == RunPhase::Writing) {
-        const std::int64_t unwritten = figures.block * 512 - (deviceWritten_() - writtenBefore_);
+        const std::int64_t unwritten =
+            figures.block * BlockBytes - (deviceWritten_() - writtenBefore_);
         largestUnwritten_ = std::max(largestUnwritten_, unwritten);
     }
     consider(false);

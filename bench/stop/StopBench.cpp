@@ -6,6 +6,7 @@
 #include "DirtySampler.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchResult.h"
+#include "engine/RunSettings.h"
 #include "engine/tests/TestRunner.h"
 #include "platform/SystemFileService.h"
 #include "testbed/BlkioThrottle.h"
@@ -36,7 +37,7 @@ constexpr std::int64_t MiB = 1024 * KiB;
 constexpr std::int64_t BytesPerSecond = 2 * MiB;
 constexpr std::int64_t VolumeBytes = 32 * MiB;
 // Files of 8 MiB reach the flush and the verification in a few seconds at this speed.
-constexpr std::int64_t FileBlocks = 8 * MiB / 512;
+constexpr std::int64_t FileBlocks = 8 * MiB / BlockBytes;
 // The bad-sector volume: one 4 KiB sector where its test file lies, clear of ext4's own data.
 constexpr std::int64_t BadVolumeBytes = 32 * MiB;
 constexpr std::int64_t BadSectorStart = 12 * MiB + 3 * 4 * KiB;

@@ -25,8 +25,7 @@ TEST(CapacityRecord, FailuresFoundAfterAllFilesAreWrittenGoToTheirOwnFile) {
     RunRecorder recorder;
     CapacitySettings settings;
     settings.maxBlocksPerFile = 1024;
-    CapacityRun run(
-        window, device, [] { return std::string("09:04:05"); }, settings, &recorder);
+    CapacityRun run({window, device, [] { return std::string("09:04:05"); }, &recorder}, settings);
     run.execute();
 
     const std::vector<FileRecord>& files = recorder.files();

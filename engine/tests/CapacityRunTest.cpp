@@ -16,7 +16,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-constexpr std::int64_t Block = 512;
 const TimeTextSource timeText = [] { return std::string("09:04:05"); };
 
 std::string file(int clash) {
@@ -42,9 +41,9 @@ CapacitySettings settings(std::int64_t maxBlocksPerFile = MaxBlocksPerFile) {
 }
 
 TEST(CapacityRunTest, AHealthyDriveKeepsThePlainRunsLogAndHoldsAllItsData) {
-    FakeDevice device(300 * Block);
+    FakeDevice device(300 * BlockBytes);
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     run.execute();
     EXPECT_THAT(window.log,
                 ElementsAreArray(Lines{testing(1), "153,600 bytes tested", " ", "Finished Testing",
@@ -55,10 +54,10 @@ TEST(CapacityRunTest, AHealthyDriveKeepsThePlainRunsLogAndHoldsAllItsData) {
 // Four files of 1024 blocks on 1024 blocks of storage: the last file's writes land on the
 // storage of the first three.
 TEST(CapacityRunTest, AWrappingDriveNamesWhereTheDataWentAndItsRealCapacity) {
-    ShrunkDevice device(4096 * Block, 1024 * Block, ShrunkDevice::Beyond::Wraps);
+    ShrunkDevice device(4096 * BlockBytes, 1024 * BlockBytes, ShrunkDevice::Beyond::Wraps);
     device.usedBefore = 8192;
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings(1024));
+    CapacityRun run({window, device, timeText}, settings(1024));
     run.execute();
     const std::string overwritten =
         "\": overwritten, they hold the data of blocks 0 to 1023 of \"" + file(4) + "\"";
@@ -75,9 +74,9 @@ TEST(CapacityRunTest, AWrappingDriveNamesWhereTheDataWentAndItsRealCapacity) {
 }
 
 TEST(CapacityRunTest, WritesPastTheRealSizeThatReadBackAsZerosAreLost) {
-    ShrunkDevice device(3000 * Block, 1000 * Block, ShrunkDevice::Beyond::Limbo);
+    ShrunkDevice device(3000 * BlockBytes, 1000 * BlockBytes, ShrunkDevice::Beyond::Limbo);
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings(2000));
+    CapacityRun run({window, device, timeText}, settings(2000));
     run.execute();
     EXPECT_THAT(
         window.log,
@@ -92,9 +91,9 @@ TEST(CapacityRunTest, WritesPastTheRealSizeThatReadBackAsZerosAreLost) {
 // The volume takes only part of the last large write: the file ends at the last block that fit,
 // with no error.
 TEST(CapacityRunTest, AFullVolumeIsTheNormalEndEvenInTheMiddleOfAWrite) {
-    ShrunkDevice device(1000 * Block, 1000 * Block);
+    ShrunkDevice device(1000 * BlockBytes, 1000 * BlockBytes);
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     run.execute();
     EXPECT_THAT(window.log,
                 ElementsAreArray(Lines{testing(1), "512,000 bytes tested", " ", "Finished Testing",
@@ -103,11 +102,11 @@ TEST(CapacityRunTest, AFullVolumeIsTheNormalEndEvenInTheMiddleOfAWrite) {
 }
 
 TEST(CapacityRunTest, LostWritesAndABadSectorAreNamedByTheirBlocks) {
-    FakeDevice device(300 * Block);
+    FakeDevice device(300 * BlockBytes);
     device.mediumLosesWrites = {7, 8};
     device.mediumReadFails = {128, 129, 130, 131, 132, 133, 134, 135};
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     run.execute();
     EXPECT_THAT(window.log,
                 ElementsAreArray(Lines{
@@ -122,7 +121,7 @@ TEST(CapacityRunTest, LostWritesAndABadSectorAreNamedByTheirBlocks) {
 // closing lines; what was not read back is not judged.
 TEST(CapacityRunTest, AbortEndsEveryPhase) {
     for (const RunPhase phase : {RunPhase::Writing, RunPhase::Flushing, RunPhase::Verifying}) {
-        FakeDevice device(4000 * Block);
+        FakeDevice device(4000 * BlockBytes);
         RecordingWindow window;
         Phases phases;
         int passesInPhase = 0;
@@ -131,24 +130,25 @@ TEST(CapacityRunTest, AbortEndsEveryPhase) {
                 window.stop = true;
             }
         };
-        CapacityRun run(window, device, timeText, settings(), &phases);
+        CapacityRun run({window, device, timeText, &phases}, settings());
         run.execute();
         const std::int64_t verified = phases.last.bytesVerified;
         EXPECT_EQ(window.log.end()[-2], "0 errors") << static_cast<int>(phase);
         EXPECT_FALSE(run.figures().readBackDone) << static_cast<int>(phase);
-        EXPECT_EQ(verified, phase == RunPhase::Verifying ? 128 * Block : 0)
+        EXPECT_EQ(verified, phase == RunPhase::Verifying ? 128 * BlockBytes : 0)
             << static_cast<int>(phase);
-        EXPECT_EQ(phases.last.bytesTested, phase == RunPhase::Writing ? 512 * Block : 4000 * Block)
+        EXPECT_EQ(phases.last.bytesTested,
+                  phase == RunPhase::Writing ? 512 * BlockBytes : 4000 * BlockBytes)
             << static_cast<int>(phase);
     }
 }
 
 TEST(CapacityRunTest, ADriveThatGoesAwayIsNotReadBack) {
-    FakeDevice device(3000 * Block);
+    FakeDevice device(3000 * BlockBytes);
     device.goneAtBlock = 1024;
     RecordingWindow window;
     Phases phases;
-    CapacityRun run(window, device, timeText, settings(), &phases);
+    CapacityRun run({window, device, timeText, &phases}, settings());
     run.execute();
     EXPECT_THAT(window.log, ElementsAreArray(Lines{testing(1), "IO Error at Block 1024: 21",
                                                    "524,288 bytes tested", " ", "Finished Testing",
@@ -158,10 +158,10 @@ TEST(CapacityRunTest, ADriveThatGoesAwayIsNotReadBack) {
 }
 
 TEST(CapacityRunTest, AFileThatCannotBeClosedEndsTheRunWithItsCodeAfterAllAreClosed) {
-    FakeDevice device(300 * Block);
+    FakeDevice device(300 * BlockBytes);
     device.closeCode = ResultCode::DeviceIoError;
     RecordingWindow window;
-    CapacityRun run(window, device, timeText, settings());
+    CapacityRun run({window, device, timeText}, settings());
     try {
         run.execute();
         ADD_FAILURE() << "no exception";

@@ -2,6 +2,7 @@
 
 #include "engine/IoException.h"
 #include "engine/ResultCodes.h"
+#include "engine/RunSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,14 +13,15 @@ public:
         : device_(device), file_(std::move(file)) {}
 
     int write(std::int64_t offset, const std::uint8_t* data, std::size_t size) override {
-        if (device_.goneAtBlock >= 0 && !device_.gone && offset / 512 >= device_.goneAtBlock) {
+        if (device_.goneAtBlock >= 0 && !device_.gone &&
+            offset / BlockBytes >= device_.goneAtBlock) {
             device_.gone = true;
-            device_.wentAtBlock = offset / 512;
+            device_.wentAtBlock = offset / BlockBytes;
         }
         if (int code = goneCode()) {
             return code;
         }
-        if (int code = device_.faultFor(FakeDevice::Op::Write, offset / 512, size)) {
+        if (int code = device_.faultFor(FakeDevice::Op::Write, offset / BlockBytes, size)) {
             return code;
         }
         const auto end = static_cast<std::size_t>(offset) + size;
@@ -31,11 +33,11 @@ public:
         grow(file_->cache, end);
         grow(file_->medium, end);
         std::memcpy(file_->cache.data() + offset, data, size);
-        for (std::size_t at = 0; at < size; at += 512) {
-            const std::int64_t block = (offset + static_cast<std::int64_t>(at)) / 512;
+        for (std::size_t at = 0; at < size; at += BlockBytes) {
+            const std::int64_t block = (offset + static_cast<std::int64_t>(at)) / BlockBytes;
             if (!device_.mediumLosesWrites.contains(block)) {
                 std::memcpy(file_->medium.data() + offset + static_cast<std::int64_t>(at),
-                            data + at, std::min<std::size_t>(512, size - at));
+                            data + at, std::min<std::size_t>(BlockBytes, size - at));
             }
         }
         file_->cached = true;
@@ -49,14 +51,14 @@ public:
         if (int code = goneCode()) {
             return code;
         }
-        if (int code = device_.faultFor(FakeDevice::Op::Read, offset / 512, size)) {
+        if (int code = device_.faultFor(FakeDevice::Op::Read, offset / BlockBytes, size)) {
             return code;
         }
         const auto& source = file_->cached ? file_->cache : file_->medium;
         if (!file_->cached) {
-            for (std::size_t at = 0; at < size; at += 512) {
+            for (std::size_t at = 0; at < size; at += BlockBytes) {
                 if (device_.mediumReadFails.contains((offset + static_cast<std::int64_t>(at)) /
-                                                     512)) {
+                                                     BlockBytes)) {
                     return ResultCode::DeviceIoError;
                 }
             }
@@ -66,8 +68,9 @@ public:
         const std::size_t count = std::min(size, available);
         std::memcpy(data, source.data() + start, count);
         if (file_->cached) {
-            for (std::size_t at = 0; at < count; at += 512) {
-                if (device_.cacheGarbles.contains((offset + static_cast<std::int64_t>(at)) / 512)) {
+            for (std::size_t at = 0; at < count; at += BlockBytes) {
+                if (device_.cacheGarbles.contains((offset + static_cast<std::int64_t>(at)) /
+                                                  BlockBytes)) {
                     data[at] ^= 0x01;
                 }
             }
@@ -103,9 +106,10 @@ public:
         if (int code = goneCode()) {
             return code;
         }
-        device_.mediumRereads.push_back(offset / 512);
-        for (std::size_t at = 0; at < size; at += 512) {
-            if (device_.mediumReadFails.contains((offset + static_cast<std::int64_t>(at)) / 512)) {
+        device_.mediumRereads.push_back(offset / BlockBytes);
+        for (std::size_t at = 0; at < size; at += BlockBytes) {
+            if (device_.mediumReadFails.contains((offset + static_cast<std::int64_t>(at)) /
+                                                 BlockBytes)) {
                 return ResultCode::DeviceIoError;
             }
         }
@@ -211,7 +215,7 @@ std::vector<std::string> FakeDevice::names() const {
 // An operation over several blocks fails as a whole at the first fault due on any of them, and
 // then counts for none, as if it never reached the medium.
 int FakeDevice::faultFor(Op op, std::int64_t first, std::size_t size) {
-    const auto end = first + static_cast<std::int64_t>((size + 511) / 512);
+    const auto end = first + static_cast<std::int64_t>((size + BlockBytes - 1) / BlockBytes);
     for (std::int64_t block = first; block < end; ++block) {
         const int seen = opCounts_[{static_cast<int>(op), block}];
         for (const Fault& fault : faults) {

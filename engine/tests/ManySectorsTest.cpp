@@ -15,8 +15,8 @@ const std::size_t counts[] = {0, 1, 3, 4, 5, 8, 67};
 
 TEST(ManySectorsTest, FillsExactlyTheContentOfEachSector) {
     for (const std::size_t count : counts) {
-        std::vector<std::uint8_t> one(count * SectorBytes);
-        std::vector<std::uint8_t> many(count * SectorBytes, 0xA5);
+        std::vector<std::uint8_t> one(count * BlockBytes);
+        std::vector<std::uint8_t> many(count * BlockBytes, 0xA5);
         fillSectors(one.data(), count, ThisRun, First);
         fillManySectors(many.data(), count, ThisRun, First);
         EXPECT_EQ(one, many) << count;
@@ -26,12 +26,13 @@ TEST(ManySectorsTest, FillsExactlyTheContentOfEachSector) {
 
 TEST(ManySectorsTest, AnyFlippedBitOrForeignHeaderIsSeen) {
     const std::size_t count = 67;
-    std::vector<std::uint8_t> data(count * SectorBytes);
+    std::vector<std::uint8_t> data(count * BlockBytes);
     fillSectors(data.data(), count, ThisRun, First);
     // A body bit in each lane and in the tail, and each header word.
-    for (const std::size_t at : {std::size_t{100}, 1 * SectorBytes + 511, 2 * SectorBytes + 300,
-                                 3 * SectorBytes + 64, 66 * SectorBytes + 200, 5 * SectorBytes,
-                                 6 * SectorBytes + 8, 7 * SectorBytes + 16, 9 * SectorBytes + 24}) {
+    for (const std::size_t at : std::initializer_list<std::size_t>{
+             100, 1 * BlockBytes + 511, 2 * BlockBytes + 300, 3 * BlockBytes + 64,
+             66 * BlockBytes + 200, 5 * BlockBytes, 6 * BlockBytes + 8, 7 * BlockBytes + 16,
+             9 * BlockBytes + 24}) {
         data[at] ^= 0x04;
         EXPECT_FALSE(manySectorsIntact(data.data(), count, ThisRun, First)) << at;
         data[at] ^= 0x04;

@@ -25,7 +25,6 @@ using testing::Not;
 
 namespace {
 
-constexpr std::int64_t Block = 512;
 constexpr const char* FirstFile = "/media/E/09-04-05.XXX";
 
 class Phases : public RunProgress {
@@ -35,7 +34,7 @@ public:
 };
 
 struct Bed {
-    explicit Bed(std::int64_t blocks) : device(blocks * Block) {}
+    explicit Bed(std::int64_t blocks) : device(blocks * BlockBytes) {}
 
     // Runs a test of the kind; the time text is the locale's.
     void run(RunKind kind, std::string timeText = "09:04:05") {
@@ -127,7 +126,7 @@ TEST_P(RunContract, AFailedFlushNamesTheWritebackFailureCountsAndStillReadsBack)
     EXPECT_THAT(bed.window.log, Contains(EndsWith(": 1117")));
     EXPECT_THAT(bed.window.log, Not(Contains(EndsWith(": 5"))));
     EXPECT_EQ(bed.closingLines()[2], "1 errors");
-    EXPECT_EQ(bed.phases.last.bytesVerified, 600 * Block);
+    EXPECT_EQ(bed.phases.last.bytesVerified, 600 * BlockBytes);
 }
 
 // A slow drive's last flush of a file takes its time and cannot be cut short: the window goes on
@@ -165,7 +164,7 @@ TEST_P(RunContract, TheWindowHandlesEventsWhileAReadBackReadWaits) {
     bed.run(GetParam());
     EXPECT_GT(reads.calls, 0);
     EXPECT_EQ(reads.callsWithPasses, reads.calls);
-    EXPECT_EQ(bed.phases.last.bytesVerified, 600 * Block);
+    EXPECT_EQ(bed.phases.last.bytesVerified, 600 * BlockBytes);
 }
 
 // Starting a writeback waits while a slow drive's queue is full: no start goes without event
@@ -187,12 +186,12 @@ TEST_P(RunContract, AnAbortWhileTheLastBlocksAreWrittenOneByOneIsHeard) {
     constexpr std::int64_t Blocks = 600;
     Bed bed(Blocks);
     bed.window.onProcessEvents = [&bed] {
-        if (bed.device.used() > (Blocks - 80) * Block) {
+        if (bed.device.used() > (Blocks - 80) * BlockBytes) {
             bed.window.stop = true;
         }
     };
     bed.run(GetParam());
-    EXPECT_LT(bed.device.used(), Blocks * Block);
+    EXPECT_LT(bed.device.used(), Blocks * BlockBytes);
     EXPECT_EQ(bed.closingLines()[1], "Finished Testing");
 }
 
@@ -209,10 +208,10 @@ TEST_P(RunContract, ABlockLimitStartsTheNextFileWhileSpaceIsLeft) {
 // in what the run is to write, so the percent reaches 100 when the drive is full and not before.
 TEST_P(RunContract, TheFiguresExpectWhatTheRunCanWrite) {
     Bed bed(1000);
-    bed.device.keptForRoot = 100 * Block;
+    bed.device.keptForRoot = 100 * BlockBytes;
     bed.run(GetParam());
     EXPECT_EQ(bed.closingLines()[3], "512,000 bytes tested");
-    EXPECT_EQ(bed.phases.last.bytesExpected, 1000 * Block);
+    EXPECT_EQ(bed.phases.last.bytesExpected, 1000 * BlockBytes);
     EXPECT_EQ(bed.phases.last.bytesTested, bed.phases.last.bytesExpected);
 }
 
@@ -245,7 +244,7 @@ TEST_P(RunInterrupted, EndsTheFileStartsNoOtherAndWritesTheClosingLines) {
     EXPECT_EQ(bed.window.stop, !interruption.driveGoes);
     EXPECT_EQ(bed.phases.last.driveGone, interruption.driveGoes);
     EXPECT_FALSE(bed.window.abortEnabled);
-    EXPECT_LT(bed.phases.last.bytesVerified, 3000 * Block);
+    EXPECT_LT(bed.phases.last.bytesVerified, 3000 * BlockBytes);
     if (interruption.driveGoes) {
         EXPECT_THAT(bed.window.log, Contains(HasSubstr(": 21")));
         // Blocks written but never read back from a gone drive cannot pass for good ones.

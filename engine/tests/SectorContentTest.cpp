@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint64_t ThisRun = 0x1234abcd5678ef00ULL;
 
-using Sector = std::array<std::uint8_t, SectorBytes>;
+using Sector = std::array<std::uint8_t, BlockBytes>;
 
 Sector contentOf(SectorPlace place, std::uint64_t runId = ThisRun) {
     Sector sector;
@@ -21,7 +21,7 @@ Sector contentOf(SectorPlace place, std::uint64_t runId = ThisRun) {
 
 void flipBits(Sector& sector, int count) {
     for (int i = 0; i < count; ++i)
-        sector[static_cast<std::size_t>(37 + i * 61) % SectorBytes] ^= 0x10;
+        sector[static_cast<std::size_t>(37 + i * 61) % BlockBytes] ^= 0x10;
 }
 
 struct ReadBack {
@@ -46,7 +46,7 @@ TEST(SectorContentTest, ASectorReadBackIsClassifiedByWhatItHolds) {
     Sector otherFlipped = contentOf(elsewhere);
     flipBits(otherFlipped, 2);
     Sector headerOnly = contentOf(here);
-    std::memset(headerOnly.data() + 64, 0, SectorBytes - 64);
+    std::memset(headerOnly.data() + 64, 0, BlockBytes - 64);
 
     const std::vector<ReadBack> cases = {
         {"its own content", contentOf(here), SectorState::Good, here},
@@ -76,15 +76,15 @@ TEST(SectorContentTest, ASectorReadBackIsClassifiedByWhatItHolds) {
 }
 
 TEST(SectorContentTest, ManySectorsFilledAtOnceEachHoldTheirOwnContent) {
-    std::vector<std::uint8_t> data(64 * SectorBytes);
+    std::vector<std::uint8_t> data(64 * BlockBytes);
     fillSectors(data.data(), 64, ThisRun, {1, 4096});
     EXPECT_TRUE(sectorsIntact(data.data(), 64, ThisRun, {1, 4096}));
     EXPECT_FALSE(sectorsIntact(data.data(), 64, ThisRun, {1, 4097}));
     for (std::size_t i = 0; i < 64; ++i) {
         const Sector alone = contentOf({1, 4096 + i});
-        EXPECT_EQ(std::memcmp(alone.data(), data.data() + i * SectorBytes, SectorBytes), 0);
+        EXPECT_EQ(std::memcmp(alone.data(), data.data() + i * BlockBytes, BlockBytes), 0);
     }
-    data[63 * SectorBytes + 500] ^= 1;
+    data[63 * BlockBytes + 500] ^= 1;
     EXPECT_FALSE(sectorsIntact(data.data(), 64, ThisRun, {1, 4096}));
 }
 
@@ -95,7 +95,7 @@ TEST(SectorContentTest, NoTwoPlacesShareTheirBody) {
          {SectorPlace{0, 1}, SectorPlace{1, 0}, SectorPlace{0, 1ULL << 40}, SectorPlace{1, 1}}) {
         const Sector b = contentOf(other);
         int same = 0;
-        for (std::size_t i = 64; i < SectorBytes; ++i)
+        for (std::size_t i = 64; i < BlockBytes; ++i)
             same += a[i] == b[i];
         EXPECT_LT(same, 32) << other.file << "/" << other.sector;
     }

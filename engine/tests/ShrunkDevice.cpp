@@ -1,16 +1,10 @@
 #include "ShrunkDevice.h"
 
 #include "engine/ResultCodes.h"
+#include "engine/RunSettings.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-constexpr std::int64_t Sector = 512;
-constexpr std::size_t SectorSize = 512;
-
-} // namespace
 
 class ShrunkFile : public TestFile {
 public:
@@ -22,18 +16,18 @@ public:
             size = std::min(size, static_cast<std::size_t>(device_.writeLimit));
         }
         std::size_t done = 0;
-        for (; done < size; done += SectorSize) {
-            const auto sector = (static_cast<std::size_t>(offset) + done) / SectorSize;
+        for (; done < size; done += BlockBytes) {
+            const auto sector = (static_cast<std::size_t>(offset) + done) / BlockBytes;
             if (sector >= file_->addresses.size()) {
-                if (device_.nextAddress_ * Sector >= device_.claimed_) {
+                if (device_.nextAddress_ * BlockBytes >= device_.claimed_) {
                     break;
                 }
                 file_->addresses.push_back(device_.nextAddress_++);
-                file_->cache.resize(file_->addresses.size() * SectorSize);
+                file_->cache.resize(file_->addresses.size() * BlockBytes);
             }
-            std::memcpy(file_->cache.data() + sector * SectorSize, data + done, SectorSize);
+            std::memcpy(file_->cache.data() + sector * BlockBytes, data + done, BlockBytes);
             if (std::uint8_t* stored = device_.medium(file_->addresses[sector])) {
-                std::memcpy(stored, data + done, SectorSize);
+                std::memcpy(stored, data + done, BlockBytes);
             }
         }
         file_->cached = true;
@@ -44,17 +38,17 @@ public:
     }
 
     int read(std::int64_t offset, std::uint8_t* data, std::size_t size) override {
-        for (std::size_t done = 0; done < size; done += SectorSize) {
-            const auto sector = (static_cast<std::size_t>(offset) + done) / SectorSize;
+        for (std::size_t done = 0; done < size; done += BlockBytes) {
+            const auto sector = (static_cast<std::size_t>(offset) + done) / BlockBytes;
             if (sector >= file_->addresses.size()) {
                 return ResultCode::ShortRead;
             }
-            const std::uint8_t* stored = file_->cached ? file_->cache.data() + sector * SectorSize
+            const std::uint8_t* stored = file_->cached ? file_->cache.data() + sector * BlockBytes
                                                        : device_.medium(file_->addresses[sector]);
             if (stored != nullptr) {
-                std::memcpy(data + done, stored, SectorSize);
+                std::memcpy(data + done, stored, BlockBytes);
             } else {
-                std::memset(data + done, 0, SectorSize);
+                std::memset(data + done, 0, BlockBytes);
             }
         }
         return ResultCode::Success;
@@ -71,10 +65,10 @@ public:
         return read(offset, data, size);
     }
     int truncate(std::int64_t size) override {
-        const auto sectors = static_cast<std::size_t>(size) / SectorSize;
+        const auto sectors = static_cast<std::size_t>(size) / BlockBytes;
         if (sectors < file_->addresses.size()) {
             file_->addresses.resize(sectors);
-            file_->cache.resize(sectors * SectorSize);
+            file_->cache.resize(sectors * BlockBytes);
         }
         return ResultCode::Success;
     }
@@ -89,7 +83,7 @@ ShrunkDevice::ShrunkDevice(std::int64_t claimedBytes, std::int64_t realBytes, Be
     : claimed_(claimedBytes), beyond_(beyond), medium_(static_cast<std::size_t>(realBytes)) {}
 
 std::int64_t ShrunkDevice::DiskFree(int) {
-    return claimed_ - nextAddress_ * Sector;
+    return claimed_ - nextAddress_ * BlockBytes;
 }
 
 std::string ShrunkDevice::rootPath(char driveLetter) {
@@ -107,9 +101,9 @@ CreateResult ShrunkDevice::create(char, const std::string& path) {
 
 // Where the sector at address is stored, or nullptr for a sector in limbo.
 std::uint8_t* ShrunkDevice::medium(std::int64_t address) {
-    const auto realSectors = static_cast<std::int64_t>(medium_.size()) / Sector;
+    const auto realSectors = static_cast<std::int64_t>(medium_.size()) / BlockBytes;
     if (address >= realSectors && beyond_ == Beyond::Limbo) {
         return nullptr;
     }
-    return medium_.data() + static_cast<std::size_t>((address % realSectors) * Sector);
+    return medium_.data() + static_cast<std::size_t>((address % realSectors) * BlockBytes);
 }

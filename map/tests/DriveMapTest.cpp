@@ -162,8 +162,7 @@ TEST(CapacityRunMap, TheRealCapacityOfAWrapAroundFakeIsALineAtItsPlace) {
     RunRecorder recorder;
     CapacitySettings settings;
     settings.maxBlocksPerFile = 2048;
-    CapacityRun run(
-        window, device, [] { return std::string("09:04:05"); }, settings, &recorder);
+    CapacityRun run({window, device, [] { return std::string("09:04:05"); }, &recorder}, settings);
     run.execute();
     RunResult result = run.result();
     result.kind = RunKind::Capacity;

@@ -84,8 +84,7 @@ OrvalinResult runOrvalin(FaultyVolume& volume) {
     RecordingWindow window;
     CapacitySettings settings;
     settings.runId = 0x0c0ffee;
-    CapacityRun run(
-        window, files, [] { return std::string("1:08:05 PM"); }, settings);
+    CapacityRun run({window, files, [] { return std::string("1:08:05 PM"); }}, settings);
     const Deadline deadline(std::chrono::seconds(150), [&volume] { volume.pullOut(); });
     try {
         run.execute();

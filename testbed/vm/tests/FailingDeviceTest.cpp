@@ -1,4 +1,5 @@
 #include "SharedGuestRun.h"
+#include "engine/RunSettings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@ using namespace std::chrono_literals;
 using testing::IsEmpty;
 using testing::SizeIs;
 
-constexpr std::int64_t BlockBytes = 512;
 constexpr std::int64_t BlocksPerPage = 4096 / BlockBytes;
 // 64 sectors in the middle of the data area of a 64 MiB FAT32 volume, off any page boundary of
 // the device, so that the test file lies over all of them.

@@ -36,9 +36,9 @@ bool holdsBlocksOf(const std::vector<std::uint8_t>& bytes, std::size_t from, std
                        [value](std::uint8_t b) { return b == value; });
 }
 
-class TestRunTest : public testing::Test {
+class PlainRunTest : public testing::Test {
 protected:
-    explicit TestRunTest(std::int64_t capacityBlocks = 5) : device(capacityBlocks * 512) {
+    explicit PlainRunTest(std::int64_t capacityBlocks = 5) : device(capacityBlocks * 512) {
         runner.settings().verifyFromMedium = false;
     }
     void setCapacityBlocks(std::int64_t blocks) { device.capacity = blocks * 512; }
@@ -48,7 +48,7 @@ protected:
     TestRunner runner{window, device, [] { return std::string("3:04:05 PM"); }};
 };
 
-TEST_F(TestRunTest, FullVolumeEndsTheRunQuietlyWithEveryCompleteBlockCounted) {
+TEST_F(PlainRunTest, FullVolumeEndsTheRunQuietlyWithEveryCompleteBlockCounted) {
     setCapacityBlocks(3000);
     runner.TestButtonClick();
 
@@ -65,7 +65,7 @@ TEST_F(TestRunTest, FullVolumeEndsTheRunQuietlyWithEveryCompleteBlockCounted) {
     EXPECT_EQ(window.refreshes, 1);
 }
 
-TEST_F(TestRunTest, FullInTheMiddleOfABlockDoesNotCountIt) {
+TEST_F(PlainRunTest, FullInTheMiddleOfABlockDoesNotCountIt) {
     // Room for 4 blocks and a half: the fifth block's first write finds the volume full.
     device.capacity = 4 * 512 + 256;
     runner.TestButtonClick();
@@ -80,7 +80,7 @@ struct IoFaultCase {
     friend void PrintTo(const IoFaultCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class IoFaults : public TestRunTest, public testing::WithParamInterface<IoFaultCase> {};
+class IoFaults : public PlainRunTest, public testing::WithParamInterface<IoFaultCase> {};
 
 TEST_P(IoFaults, ReportOnlyTheFailingBlockAndGoOn) {
     device.faults.push_back(GetParam().fault);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error in block 4"}}),
     [](const testing::TestParamInfo<IoFaultCase>& param) { return param.param.name; });
 
-TEST_F(TestRunTest, CreateFailureThrowsItsCodeAndLeavesNothingBehind) {
+TEST_F(PlainRunTest, CreateFailureThrowsItsCodeAndLeavesNothingBehind) {
     device.createCode = ResultCode::AccessDenied;
     window.log = {"instructions"};
     try {
@@ -136,7 +136,7 @@ TEST_F(TestRunTest, CreateFailureThrowsItsCodeAndLeavesNothingBehind) {
     EXPECT_FALSE(runner.running());
 }
 
-TEST_F(TestRunTest, CloseFailureThrowsAfterTheBytesTestedLine) {
+TEST_F(PlainRunTest, CloseFailureThrowsAfterTheBytesTestedLine) {
     device.closeCode = ResultCode::DeviceIoError;
     EXPECT_THROW(runner.TestButtonClick(), IoException);
     EXPECT_THAT(window.log,
@@ -145,7 +145,7 @@ TEST_F(TestRunTest, CloseFailureThrowsAfterTheBytesTestedLine) {
     EXPECT_FALSE(window.abortEnabled);
 }
 
-TEST_F(TestRunTest, AbortDuringABlockStillWritesItsZerosButDoesNotCountIt) {
+TEST_F(PlainRunTest, AbortDuringABlockStillWritesItsZerosButDoesNotCountIt) {
     setCapacityBlocks(100);
     window.onProcessEvents = [this] {
         EXPECT_TRUE(window.abortEnabled);
@@ -164,7 +164,7 @@ TEST_F(TestRunTest, AbortDuringABlockStillWritesItsZerosButDoesNotCountIt) {
     EXPECT_EQ(device.files.size(), 1U);
 }
 
-TEST_F(TestRunTest, BlockLimitStartsANewFileWhileSpaceIsLeft) {
+TEST_F(PlainRunTest, BlockLimitStartsANewFileWhileSpaceIsLeft) {
     runner.settings().maxBlocksPerFile = 4;
     setCapacityBlocks(11);
     int clock = 0;
@@ -181,7 +181,7 @@ TEST_F(TestRunTest, BlockLimitStartsANewFileWhileSpaceIsLeft) {
                                 closingLines("0", "5,632"))));
 }
 
-TEST_F(TestRunTest, SeparatorInTheLocaleTimeTextIsAnInvalidName) {
+TEST_F(PlainRunTest, SeparatorInTheLocaleTimeTextIsAnInvalidName) {
     for (const char* timeText : {"3:04:05 p/m", "3:04:05 p\\m"}) {
         TestRunner named{window, device, [timeText] { return std::string(timeText); }};
         try {
@@ -195,7 +195,7 @@ TEST_F(TestRunTest, SeparatorInTheLocaleTimeTextIsAnInvalidName) {
     }
 }
 
-TEST_F(TestRunTest, NameTakenByAnEarlierFileGetsANumberInsteadOfReplacingIt) {
+TEST_F(PlainRunTest, NameTakenByAnEarlierFileGetsANumberInsteadOfReplacingIt) {
     device.files[FirstFile] = std::make_shared<FakeDevice::File>();
     device.files[FirstFile]->cache.assign(512, 0x42);
     setCapacityBlocks(4);
@@ -204,7 +204,7 @@ TEST_F(TestRunTest, NameTakenByAnEarlierFileGetsANumberInsteadOfReplacingIt) {
     EXPECT_EQ(device.file(FirstFile).cache, std::vector<std::uint8_t>(512, 0x42));
 }
 
-class LowFreeSpace : public TestRunTest, public testing::WithParamInterface<std::int64_t> {};
+class LowFreeSpace : public PlainRunTest, public testing::WithParamInterface<std::int64_t> {};
 
 TEST_P(LowFreeSpace, WritesOnlyTheClosingLines) {
     device.freeOverride = GetParam();
@@ -216,7 +216,7 @@ TEST_P(LowFreeSpace, WritesOnlyTheClosingLines) {
 
 INSTANTIATE_TEST_SUITE_P(Values, LowFreeSpace, testing::Values(1024, 512, 0, -1));
 
-TEST_F(TestRunTest, StatusShowsGroupedBlockAndScaledPosition) {
+TEST_F(PlainRunTest, StatusShowsGroupedBlockAndScaledPosition) {
     setCapacityBlocks(12346);
     runner.settings().batched = false;
     std::map<std::int64_t, std::pair<std::string, std::string>> seen;
@@ -236,7 +236,7 @@ TEST_F(TestRunTest, StatusShowsGroupedBlockAndScaledPosition) {
     EXPECT_EQ(window.log[6], "1 errors");
 }
 
-TEST_F(TestRunTest, TestBeforeADriveIsChosenCreatesNothing) {
+TEST_F(PlainRunTest, TestBeforeADriveIsChosenCreatesNothing) {
     window.driveLetter = '\0';
     runner.TestButtonClick();
     EXPECT_THAT(window.log, ElementsAre("Select a drive first"));
@@ -244,7 +244,7 @@ TEST_F(TestRunTest, TestBeforeADriveIsChosenCreatesNothing) {
     EXPECT_FALSE(window.abortEnabled);
 }
 
-TEST_F(TestRunTest, SecondClickDuringARunDoesNothing) {
+TEST_F(PlainRunTest, SecondClickDuringARunDoesNothing) {
     setCapacityBlocks(20);
     int nestedLogSize = -1;
     window.onProcessEvents = [&] {
@@ -261,7 +261,7 @@ TEST_F(TestRunTest, SecondClickDuringARunDoesNothing) {
                                                     closingLines("0", "10,240"))));
 }
 
-TEST_F(TestRunTest, RunClearsAStopFlagLeftFromBefore) {
+TEST_F(PlainRunTest, RunClearsAStopFlagLeftFromBefore) {
     window.stop = true;
     runner.TestButtonClick();
     EXPECT_EQ(window.log[1], "2,560 bytes tested");

@@ -11,19 +11,17 @@
 #include <cstdint>
 #include <string>
 
-// One test run: fills the chosen drive's free space with test files, writing every block with
+// The plain run: fills the chosen drive's free space with test files, writing every block with
 // 0x00 and 0xFF, reading each back and comparing, and reports through the window. Throws
 // IoException when a test file cannot be created or closed.
-class TestRun : public DriveRun {
+class PlainRun : public DriveRun {
 public:
-    // progress may be nullptr.
-    TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-            const RunSettings& settings, RunProgress* progress = nullptr);
+    PlainRun(const RunSeat& seat, const RunSettings& settings);
     void execute() override;
     RunResult result() const override;
 
 private:
-    using BlockBuffer = std::array<std::uint8_t, BlockSize>;
+    using BlockBuffer = std::array<std::uint8_t, BlockBytes>;
 
     void testFile(TestFile& file);
     bool cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch, BatchPlan& plan);

@@ -1,4 +1,4 @@
-#include "TestRun.h"
+#include "PlainRun.h"
 
 #include "BadSectorReader.h"
 #include "ReadPacer.h"
@@ -15,13 +15,12 @@ constexpr std::int64_t MB = KB * KB;
 constexpr std::uint8_t FirstPattern = 0x00;
 constexpr std::uint8_t SecondPattern = 0xFF;
 constexpr std::uint8_t ReadMarker = 0x80;
-constexpr auto BlockBytes = static_cast<std::size_t>(BlockSize);
 // The verification lets the window handle events at least every this many blocks.
 constexpr std::int64_t VerifyChunkBlocks = 128;
 
 struct Patterns {
-    std::array<std::uint8_t, BlockSize> first;
-    std::array<std::uint8_t, BlockSize> second;
+    std::array<std::uint8_t, BlockBytes> first;
+    std::array<std::uint8_t, BlockBytes> second;
     Patterns() {
         first.fill(FirstPattern);
         second.fill(SecondPattern);
@@ -41,18 +40,17 @@ bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
 
 } // namespace
 
-TestRun::TestRun(RunWindow& window, FileService& files, const TimeTextSource& timeText,
-                 const RunSettings& settings, RunProgress* progress)
-    : frame_(window, files, timeText, progress, settings.maxBlocksPerFile), window_(window),
-      settings_(settings) {}
+PlainRun::PlainRun(const RunSeat& seat, const RunSettings& settings)
+    : frame_(seat.window, seat.files, seat.timeText, seat.progress, settings.maxBlocksPerFile),
+      window_(seat.window), settings_(settings) {}
 
-RunResult TestRun::result() const {
+RunResult PlainRun::result() const {
     RunResult result;
     result.figures = frame_.figures();
     return result;
 }
 
-void TestRun::execute() {
+void PlainRun::execute() {
     frame_.run(
         [this] {
             frame_.fillDrive(
@@ -61,7 +59,7 @@ void TestRun::execute() {
         [] {});
 }
 
-void TestRun::testFile(TestFile& file) {
+void PlainRun::testFile(TestFile& file) {
     Block = 0;
     try {
         WritebackPacer pacer(file);
@@ -69,7 +67,7 @@ void TestRun::testFile(TestFile& file) {
         BatchPlan plan([this] { return frame_.writableBytes(); });
         while (cycleStep(file, pacer, batch, plan)) {
         }
-        frame_.progress().fileEnded(Block * BlockSize);
+        frame_.progress().fileEnded(Block * BlockBytes);
         // Nothing is read back after a stop, nor from a drive that has gone.
         if (settings_.verifyFromMedium && !frame_.runEnded()) {
             verifyFromMedium(file, pacer);
@@ -82,7 +80,8 @@ void TestRun::testFile(TestFile& file) {
 }
 
 // The cycle over the next blocks, batched where it can be; false when the cycle ends.
-bool TestRun::cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch, BatchPlan& plan) {
+bool PlainRun::cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch,
+                         BatchPlan& plan) {
     const std::int64_t count = settings_.batched ? plan.next(frame_.blocksLeft(Block)) : 1;
     if (count <= 1) {
         return blockCycleStep(file, pacer);
@@ -100,13 +99,13 @@ bool TestRun::cycleStep(TestFile& file, WritebackPacer& pacer, BatchCycle& batch
 }
 
 // Shows where the cycle stands and lets the window handle events; true when Abort or Quit came.
-bool TestRun::pausedToStop() {
+bool PlainRun::pausedToStop() {
     showStatus("Testing block ", Block);
     return !pause(RunPhase::Writing, Block);
 }
 
 // The blocks of a batch that completed, logged as the block-by-block cycle would log them.
-bool TestRun::reportBatch(WritebackPacer& pacer, const BatchCycle& batch, std::int64_t count) {
+bool PlainRun::reportBatch(WritebackPacer& pacer, const BatchCycle& batch, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         if (batch.firstMismatch(i)) {
             frame_.reportMismatch(Block);
@@ -127,11 +126,11 @@ bool TestRun::reportBatch(WritebackPacer& pacer, const BatchCycle& batch, std::i
 // are handled before each block, as in the block-by-block cycle, since failing operations can be
 // slow. A stop inside the batch first cuts off what the batch wrote past the current block, so
 // the file ends as the block-by-block cycle would end it there.
-bool TestRun::redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const BatchCycle& batch,
-                               BatchCycle::Stage failed, std::int64_t count) {
+bool PlainRun::redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const BatchCycle& batch,
+                                BatchCycle::Stage failed, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0 && pausedToStop()) {
-            if (const int code = file.truncate(Block * BlockSize); code != ResultCode::Success) {
+            if (const int code = file.truncate(Block * BlockBytes); code != ResultCode::Success) {
                 frame_.reportIoError(Block, code);
             }
             return blockCycleStep(file, pacer, true);
@@ -149,7 +148,7 @@ bool TestRun::redoBlockByBlock(TestFile& file, WritebackPacer& pacer, const Batc
 
 // One pass of the block cycle; false when the cycle ends. eventsHandled: the caller has just
 // let the window handle events for this block.
-bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsHandled) {
+bool PlainRun::blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsHandled) {
     if (!eventsHandled) {
         pausedToStop();
     }
@@ -163,8 +162,8 @@ bool TestRun::blockCycleStep(TestFile& file, WritebackPacer& pacer, bool eventsH
 // The current block's cycle from stage on; firstMismatch says how the first read-back went when
 // it is not done here. False when the stop flag ends the cycle. Every pass writes at its own
 // block, so a failed read cannot shift later blocks.
-bool TestRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMismatch) {
-    const std::int64_t offset = Block * BlockSize;
+bool PlainRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMismatch) {
+    const std::int64_t offset = Block * BlockBytes;
     if (stage <= BatchCycle::FirstWrite &&
         stopped(file.write(offset, patterns.of(FirstPattern), BlockBytes))) {
         return false;
@@ -188,21 +187,21 @@ bool TestRun::cycleFrom(TestFile& file, BatchCycle::Stage stage, bool firstMisma
     return true;
 }
 
-bool TestRun::cycleStepEnd(WritebackPacer& pacer) {
-    if (writebackFailed(frame_.paceWriteback(pacer, Block * BlockSize)) || ended()) {
+bool PlainRun::cycleStepEnd(WritebackPacer& pacer) {
+    if (writebackFailed(frame_.paceWriteback(pacer, Block * BlockBytes)) || ended()) {
         return false;
     }
     return !frame_.atBlockLimit(Block);
 }
 
 // True when the file's cycle is to end: a full or vanished drive, Abort or Quit.
-bool TestRun::ended() {
+bool PlainRun::ended() {
     return frame_.stopAsked() || frame_.fileEnded();
 }
 
 // A writeback that fails while the drive is still there is left to the flush and the
 // verification, which name the blocks it lost; one that fails because the drive went ends the file.
-bool TestRun::writebackFailed(int code) {
+bool PlainRun::writebackFailed(int code) {
     if (code == ResultCode::Success || !frame_.goneAfterFailure()) {
         return false;
     }
@@ -212,12 +211,12 @@ bool TestRun::writebackFailed(int code) {
 
 // A read-back right after a write may come from the cache, so every counted block is read once
 // more from the medium; otherwise a drive that loses what it is given would pass.
-void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
+void PlainRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
     if (!flushToMedium(file, pacer)) {
         return;
     }
     ReadPacer reads;
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(ReadPacer::MaxBlocks * BlockSize));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(ReadPacer::MaxBlocks * BlockBytes));
     for (std::int64_t first = 0; first < Block;) {
         const std::int64_t count = reads.next(Block - first);
         if (!verifyPause(first)) {
@@ -226,7 +225,7 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
         // A slow drive may hold one read for a good part of a second.
         const int code = reads.timed(count, [&] {
             return frame_.besideEvents([&] {
-                return file.read(first * BlockSize, chunk.data(),
+                return file.read(first * BlockBytes, chunk.data(),
                                  static_cast<std::size_t>(count) * BlockBytes);
             });
         });
@@ -245,29 +244,29 @@ void TestRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
 
 // Compares a chunk read back, letting the window handle events at least every VerifyChunkBlocks
 // so that the labels move and Abort is heard however large the reads are; false when stopped.
-bool TestRun::checkChunk(const std::uint8_t* data, std::int64_t first, std::int64_t count) {
+bool PlainRun::checkChunk(const std::uint8_t* data, std::int64_t first, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0 && i % VerifyChunkBlocks == 0) {
             if (!verifyPause(first + i)) {
                 return false;
             }
         }
-        checkVerified(data + i * BlockSize, first + i);
-        frame_.figures().bytesVerified += BlockSize;
+        checkVerified(data + i * BlockBytes, first + i);
+        frame_.figures().bytesVerified += BlockBytes;
     }
     return true;
 }
 
 // A chunk that could not be read: the drive has gone, or its blocks are read again one by one to
 // tell which fail; false when the verification ends.
-bool TestRun::rereadChunk(TestFile& file, std::int64_t first, std::int64_t count, int code) {
+bool PlainRun::rereadChunk(TestFile& file, std::int64_t first, std::int64_t count, int code) {
     return !frame_.goneWithFailure(first, code) && verifyOneByOne(file, first, count);
 }
 
 // Puts the file on the medium, hearing Abort and Quit in between, and drops it from the cache;
 // false when the verification is not to follow.
-bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
-    const std::int64_t bytes = Block * BlockSize;
+bool PlainRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
+    const std::int64_t bytes = Block * BlockBytes;
     if (!frame_.flush(pacer, bytes, Block, bytes)) {
         return false;
     }
@@ -277,24 +276,24 @@ bool TestRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
 
 // Shows where the verification stands and lets the window handle events; false when Abort or
 // Quit asks it to end.
-bool TestRun::verifyPause(std::int64_t block) {
+bool PlainRun::verifyPause(std::int64_t block) {
     showStatus("Verifying block ", block);
     return pause(RunPhase::Verifying, block);
 }
 
-bool TestRun::pause(RunPhase phase, std::int64_t block) {
-    return frame_.pause(phase, block, Block * BlockSize);
+bool PlainRun::pause(RunPhase phase, std::int64_t block) {
+    return frame_.pause(phase, block, Block * BlockBytes);
 }
 
 // Reads a chunk that failed again from the medium itself, to tell which blocks it cannot give
 // back. A dying medium can take long over each failed read, so Abort and Quit are heard before
 // each.
-bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count) {
+bool PlainRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t count) {
     BadSectorReader::Listener listener;
     listener.pause = [this](std::int64_t block) { return verifyPause(block); };
     listener.read = [this](std::int64_t block, const std::uint8_t* data) {
         checkVerified(data, block);
-        frame_.figures().bytesVerified += BlockSize;
+        frame_.figures().bytesVerified += BlockBytes;
     };
     listener.failed = [this](std::int64_t block, int code) {
         if (frame_.goneWithFailure(block, code)) {
@@ -302,30 +301,30 @@ bool TestRun::verifyOneByOne(TestFile& file, std::int64_t first, std::int64_t co
         }
         frame_.reportIoError(block, code);
         frame_.reportMismatch(block);
-        frame_.figures().bytesVerified += BlockSize;
+        frame_.figures().bytesVerified += BlockBytes;
         return true;
     };
     return BadSectorReader(file).reread(first, count, listener);
 }
 
-void TestRun::checkVerified(const std::uint8_t* data, std::int64_t block) {
+void PlainRun::checkVerified(const std::uint8_t* data, std::int64_t block) {
     if (!blockHolds(data, SecondPattern)) {
         frame_.reportMismatch(block);
     }
 }
 
-void TestRun::closeTestFile(TestFile& file) {
-    frame_.fileTested(Block * BlockSize);
+void PlainRun::closeTestFile(TestFile& file) {
+    frame_.fileTested(Block * BlockBytes);
     file.close();
     window_.refreshFileList();
 }
 
-void TestRun::showStatus(const char* action, std::int64_t block) {
+void PlainRun::showStatus(const char* action, std::int64_t block) {
     status1_.assign(action);
     appendIntWithCommas(status1_, block);
     window_.setStatus1(status1_);
 
-    const std::int64_t position = block * BlockSize;
+    const std::int64_t position = block * BlockBytes;
     ScaledPosition scaled{position, " B"};
     if (position > MB) {
         scaled = {position / MB, " MB"};
@@ -344,7 +343,7 @@ void TestRun::showStatus(const char* action, std::int64_t block) {
 
 // A successful read fills the whole buffer, so the read marker only matters when a read fails:
 // whatever part did not arrive must fail the compare against either pattern.
-int TestRun::readBack(TestFile& file, std::int64_t offset) {
+int PlainRun::readBack(TestFile& file, std::int64_t offset) {
     const int code = file.read(offset, buffer_.data(), BlockBytes);
     if (code != ResultCode::Success) {
         buffer_.fill(ReadMarker);
@@ -352,13 +351,13 @@ int TestRun::readBack(TestFile& file, std::int64_t offset) {
     return code;
 }
 
-bool TestRun::stopped(int code) {
+bool PlainRun::stopped(int code) {
     CheckIO(code);
     return ended();
 }
 
 // A full volume ends the file quietly; a drive that has gone ends it after its error line.
-void TestRun::CheckIO(int code) {
+void PlainRun::CheckIO(int code) {
     if (code == ResultCode::Success) {
         return;
     }
@@ -370,7 +369,7 @@ void TestRun::CheckIO(int code) {
     frame_.goneAfterFailure();
 }
 
-void TestRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
+void PlainRun::CheckBlock(const std::uint8_t* block, std::uint8_t expected) {
     if (!blockHolds(block, expected)) {
         frame_.reportMismatch(Block);
     }
