@@ -14,6 +14,10 @@
 namespace {
 
 constexpr std::uint64_t SectorsPerSample = SampleBytes / BlockBytes;
+// The push's first step; each later one writes as much as all before it.
+constexpr std::int64_t FirstPushStep = 1024 * 1024;
+// The samples read back between two steps of the push.
+constexpr std::size_t ProbeSamples = 64;
 
 SectorPlace placeOf(std::size_t index) {
     return {0, index * SectorsPerSample};
@@ -111,31 +115,90 @@ bool QuickCheck::placeAt(const std::vector<std::int64_t>& positions, QuickPhase 
 }
 
 // Every sample is read back, not only the new ones: a new sample beyond the usable part may
-// have landed on an old one.
+// have landed on an old one. Between the push's steps only a few are, at random: a drive that
+// lost samples shows it in a few of them, and a sound one pays for them little.
 bool QuickCheck::settleAndRead() {
     ++result_.rounds;
     progress_(QuickPhase::Pushing, 0);
-    // Putting the samples on the medium takes the drive's time; a stop is heard once it is done.
-    const int code = CallBeside().run([this] { return space_.settle(); }, [this] { stop_(); });
+    if (!onMedium([this] { return space_.settle(); })) {
+        return false;
+    }
+    const std::int64_t whole = space_.pushBytes();
+    bool probing = true;
+    // Each read draws its own samples, in an order no earlier read had.
+    auto seed = static_cast<std::uint64_t>(result_.rounds) << 32;
+    for (std::int64_t pushed = 0;; ++seed) {
+        const bool last = pushed >= whole;
+        const std::size_t count = last ? samples_.size() : probing ? ProbeSamples : 0;
+        const std::optional<bool> allHeld = readBack(count, seed);
+        if (!allHeld) {
+            return false;
+        }
+        if (!*allHeld && !result_.lossShownAfter) {
+            result_.lossShownAfter = pushed;
+        }
+        if (last) {
+            return true;
+        }
+        if (!*allHeld) {
+            // The drive may still answer for some lost samples from its cache. Samples that read
+            // back others' content show where its storage repeats, which bounds the real size
+            // whatever the cache holds; without them the whole push comes first.
+            if (!readBack(samples_.size(), ++seed)) {
+                return false;
+            }
+            if (sharesStorage()) {
+                return true;
+            }
+            probing = false;
+        }
+        const std::int64_t next =
+            probing ? std::min(whole, std::max(FirstPushStep, pushed * 2)) : whole;
+        progress_(QuickPhase::Pushing, static_cast<double>(pushed) / static_cast<double>(whole));
+        if (!onMedium([this, pushed, next] { return space_.push(pushed, next); })) {
+            return false;
+        }
+        result_.bytesWritten += next - pushed;
+        result_.pushedBytes += next - pushed;
+        pushed = next;
+    }
+}
+
+bool QuickCheck::sharesStorage() const {
+    return std::any_of(samples_.begin(), samples_.end(),
+                       [](const Sample& sample) { return sample.holdsOf.has_value(); });
+}
+
+// Putting data on the medium takes the drive's time; a stop is heard once it is done.
+bool QuickCheck::onMedium(const std::function<int()>& step) {
+    const int code = CallBeside().run(step, [this] { stop_(); });
     if (code != ResultCode::Success) {
         result_.code = code;
         return false;
     }
-    result_.bytesWritten += space_.pushBytes();
+    return true;
+}
+
+// Reads count samples in an order drawn from seed, all of them where count is no smaller: true
+// when all held, nullopt when a stop ended the reading.
+std::optional<bool> QuickCheck::readBack(std::size_t count, std::uint64_t seed) {
     std::vector<std::size_t> order(samples_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::mt19937_64 random(settings_.runId + static_cast<std::uint64_t>(result_.rounds));
+    std::mt19937_64 random(settings_.runId + seed);
     std::shuffle(order.begin(), order.end(), random);
+    order.resize(std::min(count, order.size()));
     std::array<std::uint8_t, SampleBytes> data{};
+    bool allHeld = true;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (stop_()) {
             result_.stopped = true;
-            return false;
+            return std::nullopt;
         }
         progress_(QuickPhase::Reading, static_cast<double>(i) / static_cast<double>(order.size()));
         readSample(order[i], data.data());
+        allHeld = allHeld && samples_[order[i]].held;
     }
-    return true;
+    return allHeld;
 }
 
 // A sample that cannot be read is lost; one that holds another sample's content names it.

@@ -29,7 +29,11 @@ struct QuickResult {
     // share storage: the drive's real size, in device bytes also where positions are not.
     std::optional<std::int64_t> aliasDistance;
     std::int64_t bytesWritten = 0; // samples and pushes
-    int rounds = 0;                // write, push and read-back rounds, the first included
+    std::int64_t pushedBytes = 0;  // of them, written to push the drive's own cache out
+    // How much of the push had been written when a sample was first seen lost: 0 when it showed
+    // before any push; nullopt when none was.
+    std::optional<std::int64_t> lossShownAfter;
+    int rounds = 0; // write, push and read-back rounds, the first included
     // Each sample's position and whether it held, in the order placed, for a map of the drive.
     struct Place {
         std::int64_t position = 0;
@@ -46,9 +50,11 @@ std::vector<std::int64_t> samplePositions(std::int64_t first, std::int64_t end, 
 std::int64_t quickResolution(std::int64_t claimedBytes);
 
 // A quick check of a drive's capacity on a reserved space: samples with content of their own
-// placed evenly over it, the drive's cache pushed out, read back in random order; then the
-// boundary between usable and lost samples narrowed with more samples while the space can take
-// them. progress gets the phase and the fraction of it done; stop is asked between steps.
+// placed evenly over it and read back in random order, first from the drive as it is and then
+// after each step of a push that doubles until it has driven the drive's own cache out. A drive's
+// cache can only hide a lost sample, never lose one: the first step that shows one ends the push.
+// Then the boundary between usable and lost samples is narrowed with more samples while the space
+// can take them. progress gets the phase and the fraction of it done; stop is asked between steps.
 class QuickCheck {
 public:
     QuickCheck(SampleSpace& space, QuickSettings settings,
@@ -65,6 +71,9 @@ private:
 
     bool placeAt(const std::vector<std::int64_t>& positions, QuickPhase phase);
     bool settleAndRead();
+    bool onMedium(const std::function<int()>& step);
+    bool sharesStorage() const;
+    std::optional<bool> readBack(std::size_t count, std::uint64_t seed);
     void readSample(std::size_t index, std::uint8_t* data);
     void judge();
     bool aliased() const;

@@ -37,6 +37,25 @@ std::string samplePlacementText(bool deviceOffsets) {
                          : "in allocation order, since the device's addresses cannot be known here";
 }
 
+namespace {
+
+// What the check wrote besides its samples, and why.
+std::string pushNote(const QuickResult& result) {
+    const std::string all = "; " + sizeText(result.bytesWritten) + " written in all";
+    if (result.pushedBytes == 0) {
+        return "wrote nothing to push the drive's own cache out, since the samples showed the "
+               "loss without it" +
+               all;
+    }
+    return "wrote " + sizeText(result.pushedBytes) +
+           " after the samples to push the drive's own cache out" +
+           (result.rounds > 1 ? " (over " + std::to_string(result.rounds) + " rounds)"
+                              : std::string()) +
+           all;
+}
+
+} // namespace
+
 void QuickRun::check(SampleReservation& reservation) {
     SampleSpace& space = reservation.space();
     QuickFindings& findings = result_.quick;
@@ -60,14 +79,9 @@ void QuickRun::check(SampleReservation& reservation) {
                 return window.stopFlag();
             })
             .run();
-    findings.pushBytes = space.pushBytes();
+    findings.pushBytes = findings.result.pushedBytes;
     if (findings.result.rounds > 0) {
-        seat_.progress->noted("wrote " + sizeText(findings.pushBytes) +
-                              " after the samples to push the drive's own cache out" +
-                              (findings.result.rounds > 1
-                                   ? " (" + std::to_string(findings.result.rounds) + " times)"
-                                   : std::string()) +
-                              "; " + sizeText(findings.result.bytesWritten) + " written in all");
+        seat_.progress->noted(pushNote(findings.result));
     }
 }
 

@@ -32,10 +32,12 @@ public:
     virtual std::optional<std::int64_t> placeFor(std::int64_t position) const = 0;
     // Writes data (SampleBytes) as the sample at place, as placeFor gave it.
     virtual int writeSample(std::int64_t place, const std::uint8_t* data) = 0;
-    // Writes pushBytes of other data, puts everything on the medium and drops it from the
-    // system's caches, so that the samples are read from the medium and not from a cache, the
-    // drive's own included.
+    // Puts what was written on the medium and drops it from the system's caches, so that the
+    // samples are read from the drive, whose own cache may still answer for them.
     virtual int settle() = 0;
+    // Writes the bytes [from, to) of the push, other data that drives the drive's own cache out,
+    // then settles as above; to is at most pushBytes.
+    virtual int push(std::int64_t from, std::int64_t to) = 0;
     virtual std::int64_t pushBytes() const = 0;
     // The free space it holds, the push's included: where the positions run over space that is
     // in use as well, less than their span.

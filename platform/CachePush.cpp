@@ -19,8 +19,10 @@ int writePushPart(TestFile& file, std::int64_t offset, std::int64_t size, std::u
     std::vector<std::uint8_t> data(PushChunk);
     for (std::int64_t done = 0; done < size; done += PushChunk) {
         const auto bytes = static_cast<std::size_t>(std::min(PushChunk, size - done));
+        // Numbered by their place in the file, so that a stretch written in steps has the
+        // content it would have had in one.
         fillSectors(data.data(), bytes / BlockBytes, runId,
-                    {FirstPushPart + part, static_cast<std::uint64_t>(done) / BlockBytes});
+                    {FirstPushPart + part, static_cast<std::uint64_t>(offset + done) / BlockBytes});
         if (const int code = file.write(offset + done, data.data(), bytes);
             code != ResultCode::Success) {
             return code;

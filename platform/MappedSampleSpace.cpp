@@ -108,10 +108,12 @@ int MappedSampleSpace::writeSample(std::int64_t place, const std::uint8_t* data)
     return files_[part->file]->write(logicalOf(*part, place), data, SampleBytes);
 }
 
-int MappedSampleSpace::writePush(const Part& part, std::uint32_t index) {
+// Writes bytes of the part's push, from skip bytes into it.
+int MappedSampleSpace::writePush(const Part& part, std::int64_t skip, std::int64_t bytes,
+                                 std::uint32_t index) {
     const VolumeExtent& extent = part.extent;
     if (const int code =
-            writePushPart(*files_[part.file], extent.logical, extent.length, pushRunId_, index);
+            writePushPart(*files_[part.file], extent.logical + skip, bytes, pushRunId_, index);
         code != ResultCode::Success) {
         return code;
     }
@@ -120,12 +122,6 @@ int MappedSampleSpace::writePush(const Part& part, std::uint32_t index) {
 }
 
 int MappedSampleSpace::settle() {
-    for (std::size_t index = 0; index < push_.size(); ++index) {
-        if (const int code = writePush(push_[index], static_cast<std::uint32_t>(index));
-            code != ResultCode::Success) {
-            return code;
-        }
-    }
     for (std::size_t file = 0; file < files_.size(); ++file) {
         if (written_[file]) {
             if (const int code = files_[file]->dropCache(); code != ResultCode::Success) {
@@ -134,6 +130,25 @@ int MappedSampleSpace::settle() {
         }
     }
     return ResultCode::Success;
+}
+
+// The push's bytes run through its parts in order.
+int MappedSampleSpace::push(std::int64_t from, std::int64_t to) {
+    std::int64_t partStart = 0;
+    for (std::size_t index = 0; index < push_.size() && partStart < to; ++index) {
+        const std::int64_t length = push_[index].extent.length;
+        const std::int64_t first = std::max(from, partStart);
+        const std::int64_t end = std::min(to, partStart + length);
+        if (first < end) {
+            if (const int code = writePush(push_[index], first - partStart, end - first,
+                                           static_cast<std::uint32_t>(index));
+                code != ResultCode::Success) {
+                return code;
+            }
+        }
+        partStart += length;
+    }
+    return settle();
 }
 
 int MappedSampleSpace::readSample(std::int64_t placedAt, std::uint8_t* data) {

@@ -32,6 +32,7 @@ public:
     std::optional<std::int64_t> placeFor(std::int64_t position) const override;
     int writeSample(std::int64_t place, const std::uint8_t* data) override;
     int settle() override;
+    int push(std::int64_t from, std::int64_t to) override;
     std::int64_t pushBytes() const override { return pushBytes_; }
     std::int64_t heldBytes() const override;
     int readSample(std::int64_t placedAt, std::uint8_t* data) override;
@@ -39,7 +40,7 @@ public:
 private:
     MappedSampleSpace() = default;
     void takePush();
-    int writePush(const Part& part, std::uint32_t index);
+    int writePush(const Part& part, std::int64_t skip, std::int64_t bytes, std::uint32_t index);
     // The part holding position, or the first one above it; nullptr when none is.
     const Part* partFrom(std::int64_t position) const;
     // The part holding place, where a sample was placed; nullptr when none does.

@@ -25,6 +25,16 @@ std::string lostText(const QuickResult& result) {
            " samples lost (" + fixedText(share, 1) + "%)";
 }
 
+// When the loss showed: a drive's cache can hide lost samples until a push drives them out.
+std::string shownText(const QuickResult& result) {
+    if (!result.lossShownAfter) {
+        return {};
+    }
+    return *result.lossShownAfter == 0
+               ? ", shown before any push"
+               : ", shown after a push of " + sizeText(*result.lossShownAfter);
+}
+
 std::string capacityText(const QuickFindings& findings) {
     const CapacityBounds bounds = capacityBounds(findings);
     if (!bounds.high) {
@@ -100,10 +110,13 @@ Verdict quickVerdict(const QuickOutcome& outcome) {
         return {VerdictKind::NotTested, ExitCode::CouldNotTest, outcome.failure + time};
     }
     if (result.lost == 0) {
+        const std::string pushed =
+            result.pushedBytes > 0 ? ", read back after a push of " + sizeText(result.pushedBytes)
+                                   : std::string();
         return {VerdictKind::Pass, ExitCode::NoErrors,
                 "all " + IntToStrWithCommas(result.samples) + " samples held, spread over " +
-                    sizeText(findings.spanBytes) + "; " + capacityText(findings) + time};
+                    sizeText(findings.spanBytes) + pushed + "; " + capacityText(findings) + time};
     }
     return {VerdictKind::Fail, ExitCode::ErrorsFound,
-            lostText(result) + "; " + capacityText(findings) + time};
+            lostText(result) + shownText(result) + "; " + capacityText(findings) + time};
 }

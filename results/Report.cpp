@@ -84,6 +84,9 @@ json quickJson(const QuickFindings& findings) {
             {"reservedBytes", findings.reservedBytes},
             {"spanBytes", findings.spanBytes},
             {"bytesWritten", result.bytesWritten},
+            {"pushedBytes", result.pushedBytes},
+            {"lossShownAfterPushBytes",
+             result.lossShownAfter ? json(*result.lossShownAfter) : json(nullptr)},
             {"rounds", result.rounds}};
 }
 

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,8 +23,9 @@ constexpr std::int64_t Page = SampleBytes;
 enum class Fake { None, WrapAround, Limbo };
 
 // A drive in memory that claims claimedBytes and stores realBytes of them; beyond, writes wrap
-// onto the real part or vanish, as the fake says. Its own cache holds what was written until
-// settle pushes it out, answering reads from there, as a drive's cache does.
+// onto the real part or vanish, as the fake says. Its own cache holds the last cacheBytes_
+// written and answers reads from there, as a drive's cache does: only later writes, the push's
+// included, drive them out to the medium.
 class FakeSpace : public SampleSpace {
 public:
     FakeSpace(std::int64_t claimedBytes, std::int64_t realBytes, Fake fake, bool anyOrder)
@@ -47,7 +51,9 @@ public:
             ADD_FAILURE() << "placed out of order";
         }
         lastPlaced_ = placedAt;
-        std::memcpy(cache_[placedAt].data(), data, Page);
+        Cached page{placedAt, Page, {}};
+        std::memcpy(page.data.data(), data, Page);
+        take(page);
         ++writes_;
         return ResultCode::Success;
     }
@@ -56,25 +62,25 @@ public:
         if (onSettle) {
             onSettle();
         }
-        for (const auto& [position, data] : cache_) {
-            if (fake_ == Fake::WrapAround) {
-                medium_[position % real_] = data;
-            } else if (fake_ == Fake::None || position < real_) {
-                medium_[position] = data;
-            }
-        }
-        cache_.clear();
         ++settles_;
         return ResultCode::Success;
     }
 
-    std::int64_t pushBytes() const override { return 8 * MiB; }
+    int push(std::int64_t from, std::int64_t to) override {
+        pushed_.emplace_back(from, to);
+        take({-1, to - from, {}});
+        return settle();
+    }
+
+    std::int64_t pushBytes() const override { return pushBytes_; }
 
     int readSample(std::int64_t placedAt, std::uint8_t* data) override {
         std::memset(data, 0, Page);
-        if (const auto cached = cache_.find(placedAt); cached != cache_.end()) {
-            std::memcpy(data, cached->second.data(), Page);
-            return ResultCode::Success;
+        for (auto cached = cache_.rbegin(); cached != cache_.rend(); ++cached) {
+            if (cached->position == placedAt) {
+                std::memcpy(data, cached->data.data(), Page);
+                return ResultCode::Success;
+            }
         }
         if (fake_ == Fake::Limbo && placedAt >= real_) {
             return ResultCode::Success;
@@ -89,18 +95,46 @@ public:
     std::int64_t first_ = 3 * MiB; // the file system and its files lie below
     std::int64_t holeFirst_ = 0;
     std::int64_t holeEnd_ = 0;
+    std::int64_t cacheBytes_ = 8 * MiB;
+    std::int64_t pushBytes_ = 8 * MiB;
     int writes_ = 0;
     int settles_ = 0;
-    std::function<void()> onSettle; // called as settle starts
+    std::vector<std::pair<std::int64_t, std::int64_t>> pushed_; // each push's [from, to)
+    std::function<void()> onSettle;                             // called as settle starts
 
 private:
     using PageData = std::array<std::uint8_t, Page>;
+
+    // A sample's page, or a stretch of the push (position -1), as the cache holds it.
+    struct Cached {
+        std::int64_t position = -1;
+        std::int64_t bytes = 0;
+        PageData data{};
+    };
+
+    // What no longer fits goes to the medium, the oldest first.
+    void take(const Cached& written) {
+        cache_.push_back(written);
+        cachedBytes_ += written.bytes;
+        while (cachedBytes_ > cacheBytes_ && !cache_.empty()) {
+            const Cached& oldest = cache_.front();
+            const bool stored = fake_ != Fake::Limbo || oldest.position < real_;
+            if (oldest.position >= 0 && stored) {
+                medium_[fake_ == Fake::WrapAround ? oldest.position % real_ : oldest.position] =
+                    oldest.data;
+            }
+            cachedBytes_ -= oldest.bytes;
+            cache_.pop_front();
+        }
+    }
+
     std::int64_t claimed_;
     std::int64_t real_;
     Fake fake_;
     bool anyOrder_;
     std::int64_t lastPlaced_ = 0;
-    std::map<std::int64_t, PageData> cache_;
+    std::deque<Cached> cache_;
+    std::int64_t cachedBytes_ = 0;
     std::map<std::int64_t, PageData> medium_;
 };
 
@@ -264,6 +298,62 @@ TEST(QuickCheckTest, AStopAskedWhileTheSamplesSettleIsHeard) {
     EXPECT_TRUE(stoppedThen);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(space.settles_, 1);
+}
+
+struct CacheCase {
+    const char* name;
+    Fake fake;
+    std::int64_t cacheBytes; // what the drive's own cache holds of the last writes
+    bool lossShownBeforePush;
+};
+
+class DriveCacheTest : public testing::TestWithParam<CacheCase> {};
+
+// A drive's cache can hide lost samples, never lose any: a drive without one is told before any
+// push, one that caches the samples once a push has driven some of them out, and either way the
+// real size stands within the bounds given.
+TEST_P(DriveCacheTest, TellsAFakeAsSoonAsALossShowsAndStillFindsItsRealSize) {
+    FakeSpace space(Claimed, Real, GetParam().fake, true);
+    space.cacheBytes_ = GetParam().cacheBytes;
+    QuickSettings settings;
+    settings.resolution = 4 * MiB;
+
+    const QuickResult result = runOn(space, settings);
+
+    ASSERT_TRUE(result.lossShownAfter.has_value());
+    EXPECT_EQ(*result.lossShownAfter == 0, GetParam().lossShownBeforePush);
+    EXPECT_LE(*result.lossShownAfter, space.pushBytes_);
+    ASSERT_TRUE(result.usableHigh.has_value());
+    EXPECT_LE(result.usableLow, Real);
+    EXPECT_GE(*result.usableHigh, Real);
+    if (GetParam().fake == Fake::WrapAround) {
+        // Samples that share storage tell the real size, so the push stops where the loss showed.
+        EXPECT_EQ(result.pushedBytes, *result.lossShownAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caches, DriveCacheTest,
+    testing::Values(CacheCase{"WrapAroundWithoutCache", Fake::WrapAround, 0, true},
+                    CacheCase{"WrapAroundCachingAllSamples", Fake::WrapAround, 8 * MiB, false},
+                    CacheCase{"LimboWithoutCache", Fake::Limbo, 0, true},
+                    CacheCase{"LimboCachingAllSamples", Fake::Limbo, 8 * MiB, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A sound drive gets the whole push, in steps that double, each followed by a look at a few
+// samples, and all of them read back at the end.
+TEST(QuickCheckTest, ASoundDriveIsJudgedAfterTheWholePushInDoublingSteps) {
+    FakeSpace space(Claimed, Claimed, Fake::None, true);
+
+    const QuickResult result = runOn(space);
+
+    EXPECT_EQ(result.lost, 0);
+    EXPECT_FALSE(result.lossShownAfter.has_value());
+    EXPECT_EQ(result.pushedBytes, 8 * MiB);
+    using Step = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(
+        space.pushed_,
+        (std::vector<Step>{{0, MiB}, {MiB, 2 * MiB}, {2 * MiB, 4 * MiB}, {4 * MiB, 8 * MiB}}));
 }
 
 TEST(QuickCheckResolutionTest, IsOnePercentOfTheClaimOr64MiB) {

@@ -40,6 +40,7 @@ public:
     std::optional<std::int64_t> placeFor(std::int64_t position) const override;
     int writeSample(std::int64_t place, const std::uint8_t* data) override;
     int settle() override;
+    int push(std::int64_t from, std::int64_t to) override;
     std::int64_t pushBytes() const override { return layout_.pushBytes; }
     int readSample(std::int64_t placedAt, std::uint8_t* data) override;
 

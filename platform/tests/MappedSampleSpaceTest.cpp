@@ -115,15 +115,15 @@ TEST(MappedSampleSpaceTest, ASampleTakesAWholePageOfItsFile) {
     EXPECT_EQ(space->placeFor(50 * Page), 50 * Page + Page - cluster);
 }
 
-// The push takes the lowest volume offsets, and the samples only what lies above it; settling
-// writes the push into its files and drops the cache of every file written.
-TEST(MappedSampleSpaceTest, ThePushTakesTheLowestPlacesAndSettlingWritesIt) {
+// The push takes the lowest volume offsets, and the samples only what lies above it; pushing
+// writes it into its files and drops the cache of every file written.
+TEST(MappedSampleSpaceTest, ThePushTakesTheLowestPlacesAndPushingWritesIt) {
     Made made = interleaved(3 * Page);
     ASSERT_TRUE(made.space);
     EXPECT_EQ(made.space->pushBytes(), 3 * Page);
     EXPECT_EQ(made.space->firstPosition(), 201 * Page);
     EXPECT_EQ(made.space->placeFor(100 * Page), 201 * Page);
-    ASSERT_EQ(made.space->settle(), ResultCode::Success);
+    ASSERT_EQ(made.space->push(0, 3 * Page), ResultCode::Success);
     EXPECT_EQ(made.files[1]->written, 2 * Page);
     EXPECT_EQ(made.files[0]->written, Page);
     EXPECT_EQ(made.files[0]->drops, 1);
@@ -149,10 +149,28 @@ TEST(MappedSampleSpaceTest, ThePushOverPartsOfOddLengthWritesWhatItSays) {
     const auto space = MappedSampleSpace::make(std::move(files), std::move(parts), 2 * Page, 7);
     ASSERT_TRUE(space);
     EXPECT_GE(space->pushBytes(), 2 * Page);
-    ASSERT_EQ(space->settle(), ResultCode::Success);
+    ASSERT_EQ(space->push(0, space->pushBytes()), ResultCode::Success);
     EXPECT_EQ(memory->written, space->pushBytes());
     EXPECT_EQ(space->heldBytes(), 8 * Page);
     EXPECT_GE(space->firstPosition(), 20 * Page);
+}
+
+// The quick check pushes in steps that need not end where a part does: the steps write what one
+// push writes, byte for byte, and settling alone writes nothing but drops the caches.
+TEST(MappedSampleSpaceTest, APushInStepsWritesWhatOnePushWrites) {
+    Made whole = interleaved(3 * Page);
+    Made stepped = interleaved(3 * Page);
+    ASSERT_TRUE(whole.space && stepped.space);
+    ASSERT_EQ(whole.space->push(0, 3 * Page), ResultCode::Success);
+    ASSERT_EQ(stepped.space->settle(), ResultCode::Success);
+    EXPECT_EQ(stepped.files[0]->written + stepped.files[1]->written, 0);
+    for (const auto& [from, to] : {std::pair{0 * Page, Page / 2}, std::pair{Page / 2, 2 * Page},
+                                   std::pair{2 * Page, 3 * Page}}) {
+        ASSERT_EQ(stepped.space->push(from, to), ResultCode::Success);
+    }
+    for (std::size_t file = 0; file < whole.files.size(); ++file) {
+        EXPECT_EQ(stepped.files[file]->bytes, whole.files[file]->bytes) << file;
+    }
 }
 
 TEST(MappedSampleSpaceTest, ASpaceTheWholeOfWhichThePushTakesHoldsNoSample) {

@@ -27,12 +27,32 @@ std::string errorText(int code) {
 }
 
 TEST(QuickVerdictTest, PassesWhenEverySampleHeld) {
-    const Verdict verdict = quickVerdict(outcome(0, std::nullopt));
+    QuickOutcome held = outcome(0, std::nullopt);
+    held.findings.result.pushedBytes = 64 * MiB;
+    const Verdict verdict = quickVerdict(held);
     EXPECT_EQ(verdict.kind, VerdictKind::Pass);
     EXPECT_EQ(verdict.exitCode, 0);
     EXPECT_EQ(verdict.basis,
-              "all 1,024 samples held, spread over 200.0 MB; usable capacity at "
-              "least 60.0 MB of the 256.0 MB claimed (by device offset); 1 min 15 s");
+              "all 1,024 samples held, spread over 200.0 MB, read back after a push of 67.1 MB; "
+              "usable capacity at least 60.0 MB of the 256.0 MB claimed (by device offset); "
+              "1 min 15 s");
+}
+
+// A drive's cache can only hide a loss: the verdict says how much had been pushed through it
+// when the loss showed.
+TEST(QuickVerdictTest, SaysWhenTheLossShowed) {
+    struct Case {
+        std::optional<std::int64_t> shownAfter;
+        std::string words;
+    };
+    for (const Case& shown : {Case{0, "samples lost (75.0%), shown before any push; "},
+                              Case{4 * MB, "samples lost (75.0%), shown after a push of 4.0 MB; "},
+                              Case{std::nullopt, "samples lost (75.0%); "}}) {
+        QuickOutcome lost = outcome(768, 64 * MB);
+        lost.findings.result.lossShownAfter = shown.shownAfter;
+        EXPECT_NE(quickVerdict(lost).basis.find(shown.words), std::string::npos)
+            << quickVerdict(lost).basis;
+    }
 }
 
 TEST(QuickVerdictTest, FailsWithTheShareLostAndTheCapacityBetweenItsBounds) {
