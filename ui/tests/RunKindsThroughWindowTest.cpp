@@ -15,6 +15,7 @@
 #include "ui/HandlerExceptions.h"
 #include "ui/LogBudget.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -196,8 +198,8 @@ void fillWith(const std::string& folder, const std::string& name) {
 }
 
 // A verdict line with what differs between two volumes and two runs left out: the drive's name
-// and mount path, the times and speeds, and a refusal's pointer to another run, which each
-// program names in its own way.
+// and mount path, the times and speeds, a refusal's pointer to another run, which each program
+// names in its own way, and for a stopped run how it was stopped and how far it had come.
 QString sameForBoth(QString line, const std::string& mountPath) {
     line = withoutTimes(line).replace(QString::fromStdString(mountPath), "<drive>");
     static const QRegularExpression driveName(R"(^([A-Z ]+) [A-Z]: \(<drive>\): )");
@@ -206,13 +208,45 @@ QString sameForBoth(QString line, const std::string& mountPath) {
     if (const qsizetype at = line.indexOf(written); at >= 0) {
         line.truncate(at + written.size());
     }
+    if (line.startsWith("STOPPED")) {
+        static const QRegularExpression stop(R"(by (Abort or Quit|Ctrl-C \(SIGINT\));)");
+        static const QRegularExpression figure("[0-9][0-9,]*");
+        line.replace(stop, "by a stop;").replace(figure, "#");
+    }
     return line;
 }
 
-// The verdict line orvalin-cli gives, run with options on the volume at mountPath.
-QString commandLineVerdict(const QStringList& options, const std::string& mountPath) {
+// Ctrl-C to cli once its test file on the volume at mountPath holds a MiB, as far as the window's
+// run goes before its Abort.
+void stopOnceAMiBIsWritten(QProcess& cli, const std::string& mountPath) {
+    while (!cli.canReadLine() && cli.waitForReadyRead(10000)) {
+    }
+    const auto written = [&mountPath] {
+        std::error_code error;
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(mountPath, error)) {
+            if (entry.path().extension() == ".XXX") {
+                bytes += entry.file_size(error);
+            }
+        }
+        return bytes;
+    };
+    const QDeadlineTimer deadline(10000);
+    while (written() < 1024 * 1024 && !deadline.hasExpired() && cli.state() == QProcess::Running) {
+        QThread::msleep(1);
+    }
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+}
+
+// The verdict line orvalin-cli gives, run with options on the volume at mountPath; with stop,
+// Ctrl-C once it has written a MiB.
+QString commandLineVerdict(const QStringList& options, const std::string& mountPath,
+                           bool stop = false) {
     QProcess cli;
     cli.start(ORVALIN_CLI_PATH, QStringList(options) << QString::fromStdString(mountPath));
+    if (stop) {
+        stopOnceAMiBIsWritten(cli, mountPath);
+    }
     cli.waitForFinished(120000);
     QStringList lines = QString::fromUtf8(cli.readAllStandardError()).split('\n');
     lines.removeAll(QString());
@@ -220,10 +254,20 @@ QString commandLineVerdict(const QStringList& options, const std::string& mountP
 }
 
 // The verdict line the window shows after its button of the name was clicked on the volume at
-// mountPath, the boxes it opened answered with their default button.
-QString windowVerdict(const QString& button, const std::string& mountPath) {
+// mountPath, the boxes it opened answered with their default button; with stop, Abort clicked
+// once the run has tested its first MiB.
+QString windowVerdict(const QString& button, const std::string& mountPath, bool stop = false) {
     SystemWindow window(mountPath);
     BoxReader boxes;
+    if (stop) {
+        QPushButton* abort = window.form->AbortButton;
+        window.form->onProgress = [abort, clicked = false](const RunFigures& figures) mutable {
+            if (!clicked && figures.bytesTested >= 1024 * 1024) {
+                clicked = true;
+                clickLater(abort);
+            }
+        };
+    }
     try {
         auto* clicked = window.form->findChild<QPushButton*>(button);
         if (clicked == window.form->TestButton) {
@@ -671,9 +715,11 @@ void RunKindsThroughWindowTest::aDriveTheCommandLineIsTestingIsRefusedNamingItsP
 
 // A scratch volume with what prepare puts on it, made read-only after that if asked.
 MakeVolume scratchVolume(const std::function<void(const std::string&)>& prepare = {},
-                         bool readOnly = false) {
-    return [prepare, readOnly](std::string& whyNot) -> std::optional<TestVolume> {
-        std::shared_ptr<ScratchVolume> volume = ScratchVolume::mount({}, whyNot);
+                         bool readOnly = false, std::int64_t sizeBytes = 8 * 1024 * 1024) {
+    return [prepare, readOnly, sizeBytes](std::string& whyNot) -> std::optional<TestVolume> {
+        ScratchVolume::Options options;
+        options.sizeBytes = sizeBytes;
+        std::shared_ptr<ScratchVolume> volume = ScratchVolume::mount(options, whyNot);
         if (!volume) {
             return std::nullopt;
         }
@@ -708,21 +754,25 @@ void RunKindsThroughWindowTest::bothProgramsGiveTheSameVerdictAndReason_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("word");
-    QTest::newRow("healthy") << scratchVolume() << "TestButton" << QStringList() << "PASS";
+    QTest::addColumn<bool>("stop"); // Abort in the window, Ctrl-C on the command line
+    QTest::newRow("healthy") << scratchVolume() << "TestButton" << QStringList() << "PASS" << false;
     QTest::newRow("healthy, fake test")
-        << scratchVolume() << "FakeTestButton" << QStringList("--capacity") << "PASS";
-    QTest::newRow("wrap-around fake, fake test")
-        << MakeVolume(wrappingFake) << "FakeTestButton" << QStringList("--capacity") << "FAIL";
+        << scratchVolume() << "FakeTestButton" << QStringList("--capacity") << "PASS" << false;
+    QTest::newRow("wrap-around fake, fake test") << MakeVolume(wrappingFake) << "FakeTestButton"
+                                                 << QStringList("--capacity") << "FAIL" << false;
     QTest::newRow("read-only") << scratchVolume({}, true) << "TestButton" << QStringList()
-                               << "NOT TESTED";
+                               << "NOT TESTED" << false;
     QTest::newRow("full of earlier test files")
         << scratchVolume([](const std::string& path) { fillWith(path, "FILE0001.XXX"); })
-        << "TestButton" << QStringList() << "NOT TESTED";
+        << "TestButton" << QStringList() << "NOT TESTED" << false;
     QTest::newRow("no free space")
         << scratchVolume([](const std::string& path) { fillWith(path, "photo.jpg"); })
-        << "FakeTestButton" << QStringList("--capacity") << "NOT TESTED";
+        << "FakeTestButton" << QStringList("--capacity") << "NOT TESTED" << false;
     QTest::newRow("quick check where it cannot reserve")
-        << scratchVolume() << "QuickButton" << QStringList("--quick") << "NOT TESTED";
+        << scratchVolume() << "QuickButton" << QStringList("--quick") << "NOT TESTED" << false;
+    // Big enough that the run is still writing when the stop comes.
+    QTest::newRow("stopped") << scratchVolume({}, false, 256 * 1024 * 1024) << "TestButton"
+                             << QStringList() << "STOPPED" << true;
 }
 
 // Each program runs on a fresh volume of its own, made alike.
@@ -731,6 +781,7 @@ void RunKindsThroughWindowTest::bothProgramsGiveTheSameVerdictAndReason() {
     QFETCH(QString, button);
     QFETCH(QStringList, options);
     QFETCH(QString, word);
+    QFETCH(bool, stop);
     std::string whyNot;
     const std::optional<TestVolume> forWindow = volume(whyNot);
     const std::optional<TestVolume> forCommandLine =
@@ -739,9 +790,9 @@ void RunKindsThroughWindowTest::bothProgramsGiveTheSameVerdictAndReason() {
         QSKIP(qPrintable(QString::fromStdString("no volume: " + whyNot)));
     }
     const QString inWindow =
-        sameForBoth(windowVerdict(button, forWindow->mountPath), forWindow->mountPath);
+        sameForBoth(windowVerdict(button, forWindow->mountPath, stop), forWindow->mountPath);
     const QString onCommandLine = sameForBoth(
-        commandLineVerdict(options, forCommandLine->mountPath), forCommandLine->mountPath);
+        commandLineVerdict(options, forCommandLine->mountPath, stop), forCommandLine->mountPath);
     QVERIFY2(inWindow.startsWith(word + ": "), qPrintable(inWindow));
     QCOMPARE(inWindow, onCommandLine);
 }
