@@ -88,9 +88,13 @@ struct WindowOver {
 };
 
 // The log and verdict line the command line's drive test writes for the same run on files.
-QStringList commandLineRun(FileService& files, RunKind kind, const std::string& name) {
+QStringList commandLineRun(FileService& files, RunKind kind, const std::string& name,
+                           std::function<void(const RunFigures&)> progressed = {}) {
     std::FILE* log = std::tmpfile();
     TextSessionSetup setup;
+    if (progressed) {
+        setup.progressed = std::move(progressed);
+    }
     setup.letter = 'E';
     setup.name = name;
     setup.files = &files;
@@ -315,6 +319,7 @@ private slots:
     void bothProgramsGiveTheSameVerdictAndReason();
     void theHomeDriveIsFilledOnlyOnceTheUserSaysYes_data();
     void theHomeDriveIsFilledOnlyOnceTheUserSaysYes();
+    void aDriveThatGoesAwayEndsTheRunInTheCommandLinesWords();
 };
 
 void RunKindsThroughWindowTest::newButtonsSitBelowQuitInTheTestButtonsStyle_data() {
@@ -860,6 +865,32 @@ void RunKindsThroughWindowTest::theHomeDriveIsFilledOnlyOnceTheUserSaysYes() {
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 2);
     QVERIFY(cli.readAllStandardError().contains("holds your home folder"));
+}
+
+// A drive whose free space can no longer be read once the run has tested its first blocks has
+// gone: the window ends the run as the command line does, in the same words.
+void RunKindsThroughWindowTest::aDriveThatGoesAwayEndsTheRunInTheCommandLinesWords() {
+    const auto goesAway = [](FakeDevice& device) {
+        return [&device](const RunFigures& figures) {
+            if (figures.bytesTested > 0) {
+                device.freeOverride = -1; // its mount path no longer leads to it
+            }
+        };
+    };
+    FakeDevice windowDrive(FormFixture::DefaultCapacity);
+    WindowOver window(windowDrive);
+    window.form->onProgress = goesAway(windowDrive);
+    QTest::mouseClick(window.form->TestButton, Qt::LeftButton);
+
+    FakeDevice cliDrive(FormFixture::DefaultCapacity);
+    const QStringList expected =
+        commandLineRun(cliDrive, RunKind::Plain, window.name(), goesAway(cliDrive));
+    const QString verdict = window.form->lVerdict->toolTip();
+    QVERIFY2(verdict.startsWith(
+                 QString::fromStdString("NOT TESTED " + window.name() + ": the drive went away; ")),
+             qPrintable(verdict));
+    QCOMPARE(withoutTimes(verdict), withoutTimes(expected.last()));
+    QCOMPARE(window.form->windowTitle(), "NOT TESTED - Orvalin");
 }
 
 QTEST_MAIN(RunKindsThroughWindowTest)
