@@ -86,6 +86,10 @@ Verdict DriveSession::verdict() const {
     return kind() == RunKind::Quick ? quickVerdict(quickOutcome()) : verdictFor(result_.facts);
 }
 
+namespace {
+
+// Why the run ended before its verdict, or what it left on the drive, without the program's
+// prefix; empty when neither.
 std::string failureLine(const DriveResult& result, std::string_view driveName,
                         const std::function<int(int code)>& systemErrorOf) {
     const std::string name(driveName);
@@ -113,6 +117,8 @@ std::string failureLine(const DriveResult& result, std::string_view driveName,
     }
     return {};
 }
+
+} // namespace
 
 std::vector<std::string> resultLines(const DriveResult& result, const Verdict& verdict,
                                      std::string_view driveName,

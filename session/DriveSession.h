@@ -108,8 +108,3 @@ private:
 std::vector<std::string> resultLines(const DriveResult& result, const Verdict& verdict,
                                      std::string_view driveName,
                                      const std::function<int(int code)>& systemErrorOf);
-
-// Why the run ended before its verdict, or what it left on the drive, without the program's
-// prefix; empty when neither.
-std::string failureLine(const DriveResult& result, std::string_view driveName,
-                        const std::function<int(int code)>& systemErrorOf);

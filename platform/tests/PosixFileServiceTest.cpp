@@ -254,17 +254,25 @@ std::int64_t writableBytesAsNobody(const std::string& mountPath) {
     return bytes;
 }
 
+// An ext4 volume of its own for each test, which runs as root.
+class WritableBytes : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root";
+        }
+        std::string whyNot;
+        volume = scratch(ScratchVolume::Kind::Ext4, whyNot);
+        if (!volume) {
+            GTEST_SKIP() << "ext4 volume: " << whyNot;
+        }
+    }
+    std::unique_ptr<ScratchVolume> volume;
+};
+
 // ext4 keeps blocks that only root may write: a test run as root fills them too, and a user's
 // run must not count on them.
-TEST(WritableBytes, RootMayWriteTheBlocksKeptForRootAndNobodyElse) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root";
-    }
-    std::string whyNot;
-    const auto volume = scratch(ScratchVolume::Kind::Ext4, whyNot);
-    if (!volume) {
-        GTEST_SKIP() << "ext4 volume: " << whyNot;
-    }
+TEST_F(WritableBytes, RootMayWriteTheBlocksKeptForRootAndNobodyElse) {
     const CommandResult tuned = runCommand({"tune2fs", "-m", "10", volume->device()});
     ASSERT_EQ(tuned.exitCode, 0) << tuned.output;
     // The scratch folder is its creator's alone; the other user needs the way in.
@@ -283,15 +291,7 @@ TEST(WritableBytes, RootMayWriteTheBlocksKeptForRootAndNobodyElse) {
 
 // ext4 also keeps clusters for itself that not even root may write: what is writable is what a
 // run as root can fill, and once it is full nothing is left to count.
-TEST(WritableBytes, RootFillsWhatIsWritableAndThenNothingIs) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root";
-    }
-    std::string whyNot;
-    const auto volume = scratch(ScratchVolume::Kind::Ext4, whyNot);
-    if (!volume) {
-        GTEST_SKIP() << "ext4 volume: " << whyNot;
-    }
+TEST_F(WritableBytes, RootFillsWhatIsWritableAndThenNothingIs) {
     PosixFileService files = serviceOn(*volume, "ext4");
     const std::int64_t writable = files.writableBytes(5);
     const int fd = ::open((volume->mountPath() + "/fill").c_str(), O_CREAT | O_WRONLY, 0600);
