@@ -62,6 +62,9 @@ private:
         } else if (arg == "--capacity") {
             testOptions_.push_back(arg);
             result_.capacity = true;
+        } else if (arg == "--no-quick-look") {
+            testOptions_.push_back(arg);
+            result_.noQuickLook = true;
         } else {
             takeValueOption(arg);
         }
@@ -114,6 +117,8 @@ private:
             result_.action = *action_;
         } else if (result_.quick && result_.capacity) {
             fail("'--quick' and '--capacity' cannot be given together");
+        } else if (result_.quick && result_.noQuickLook) {
+            fail("'--quick' and '--no-quick-look' cannot be given together");
         } else if (result_.drives.empty()) {
             fail("no drive given");
         } else if (result_.drives.size() > 1 && result_.logDir.empty()) {

@@ -10,12 +10,13 @@ enum class CliAction { Test, List, Help, Version };
 struct CliArguments {
     CliAction action = CliAction::Test;
     std::vector<std::string> drives;
-    std::string logDir;     // --log-dir: each drive's log goes to a file there
-    std::string reportPath; // --report: where the JSON report goes
-    std::string mapPath;    // --map: the SVG map's file, or with a trailing '/' their folder
-    bool force = false;     // --force: the system's own drives may be tested
-    bool quick = false;     // --quick: sample the drive's capacity instead of filling it
-    bool capacity = false;  // --capacity: the capacity test instead of the plain run
+    std::string logDir;       // --log-dir: each drive's log goes to a file there
+    std::string reportPath;   // --report: where the JSON report goes
+    std::string mapPath;      // --map: the SVG map's file, or with a trailing '/' their folder
+    bool force = false;       // --force: the system's own drives may be tested
+    bool quick = false;       // --quick: sample the drive's capacity instead of filling it
+    bool capacity = false;    // --capacity: the capacity test instead of the plain run
+    bool noQuickLook = false; // --no-quick-look: fill a drive that holds files without a look
     std::string error;
 };
 

@@ -63,6 +63,7 @@ struct DriveSlot {
     std::FILE* log = nullptr;
     std::unique_ptr<SystemFileService> files;
     DriveFiles contents;
+    bool lookFirst = false;
 };
 
 bool usable(const CliArguments& arguments) {
@@ -147,7 +148,7 @@ DriveDescription describe(const Drive& drive) {
 
 void warnBeforeRun(const DriveSlot& slot, RunKind kind) {
     for (const std::string& warning :
-         warningsBeforeRun(*slot.drive, slot.name, slot.contents, kind)) {
+         warningsBeforeRun(*slot.drive, slot.name, slot.contents, kind, slot.lookFirst)) {
         message("warning: " + warning);
     }
 }
@@ -178,6 +179,9 @@ std::unique_ptr<TextSession> sessionFor(DriveSlot& slot, RunKind kind, ProgressB
     setup.timeText = [format] { return formatTimeOfDay(format, currentTimeOfDay()); };
     setup.request.kind = kind;
     setup.earlierTestFiles = slot.contents.earlierTestFiles;
+    setup.otherFiles = slot.contents.others.files;
+    setup.rootPath = slot.drive->mountPath;
+    setup.quickLookFirst = slot.lookFirst;
     setup.message = messagesOf(slot.name, board);
     return std::make_unique<TextSession>(std::move(setup));
 }
@@ -235,7 +239,8 @@ int runDrives(const CliArguments& arguments) {
                          nullptr,
                          nullptr,
                          std::make_unique<SystemFileService>(table),
-                         {}});
+                         {},
+                         false});
     }
     if (!openLogs(arguments.logDir, slots)) {
         return ExitCode::CouldNotTest;
@@ -273,6 +278,8 @@ int runDrives(const CliArguments& arguments) {
                 : std::nullopt;
         if (!refusal) {
             slot.contents = filesOn(slot.drive->mountPath);
+            slot.lookFirst =
+                !arguments.noQuickLook && quickLookFirst(*slot.drive, slot.contents, kind);
             warnBeforeRun(slot, kind);
         }
         tests.push_back(

@@ -18,12 +18,33 @@ constexpr std::uint64_t SectorsPerSample = SampleBytes / BlockBytes;
 constexpr std::int64_t FirstPushStep = 1024 * 1024;
 // The samples read back between two steps of the push.
 constexpr std::size_t ProbeSamples = 64;
+// The shortest distance a sample of the ladder lies above the lowest one.
+constexpr std::int64_t FirstRung = 1024 * 1024;
 
 SectorPlace placeOf(std::size_t index) {
     return {0, index * SectorsPerSample};
 }
 
 } // namespace
+
+bool showsFakeCapacity(const QuickResult& result) {
+    if (result.code != 0 || result.stopped || result.lost == 0) {
+        return false;
+    }
+    if (result.aliasDistance) {
+        return true;
+    }
+    std::optional<std::int64_t> lowestLost;
+    for (const QuickResult::Place& place : result.places) {
+        if (!place.held && (!lowestLost || place.position < *lowestLost)) {
+            lowestLost = place.position;
+        }
+    }
+    return std::none_of(result.places.begin(), result.places.end(),
+                        [&lowestLost](const QuickResult::Place& place) {
+                            return place.held && place.position > *lowestLost;
+                        });
+}
 
 std::int64_t quickResolution(std::int64_t claimedBytes) {
     return std::max<std::int64_t>(claimedBytes / 100, std::int64_t{64} * 1024 * 1024);
@@ -34,11 +55,9 @@ QuickCheck::QuickCheck(SampleSpace& space, QuickSettings settings,
     : space_(space), settings_(settings), progress_(std::move(progress)), stop_(std::move(stop)) {}
 
 QuickResult QuickCheck::run() {
-    if (placeAt(samplePositions(space_.firstPosition(), space_.endPosition(), settings_.samples),
-                QuickPhase::Writing) &&
-        settleAndRead()) {
+    if (survey()) {
         judge();
-        while (result_.usableHigh && narrow()) {
+        while (!climbedToLoss_ && result_.usableHigh && narrow()) {
         }
     }
     result_.samples = static_cast<std::int64_t>(samples_.size());
@@ -46,6 +65,63 @@ QuickResult QuickCheck::run() {
         result_.places.push_back({sample.position, sample.held});
     }
     return result_;
+}
+
+// The ladder first where it is asked for and can land where it aims, then the grid unless the
+// ladder showed a loss: false when the check ended.
+bool QuickCheck::survey() {
+    if (settings_.spareUsedSpace && space_.placesLater() && space_.deviceOffsets()) {
+        const std::optional<bool> held = climb();
+        if (!held) {
+            return false;
+        }
+        if (!*held) {
+            climbedToLoss_ = true;
+            result_.lossShownAfter = 0;
+            return true;
+        }
+    }
+    return placeAt(samplePositions(space_.firstPosition(), space_.endPosition(), settings_.samples),
+                   QuickPhase::Writing) &&
+           settleAndRead();
+}
+
+namespace {
+
+// 1, 1.5, 2, 3, 4, 6, 8... times the first rung: the sizes fakes are made with.
+std::int64_t nextRung(std::int64_t rung) {
+    return (rung & (rung - 1)) == 0 ? rung / 2 * 3 : rung / 3 * 4;
+}
+
+} // namespace
+
+// On a drive that holds files, a sample beyond a fake's real size lands on whatever lies where
+// it wraps to. The ladder's samples lie at rising distances from the lowest free place, each
+// read back with all before it once it is on the medium: a fake that wraps at one of those
+// distances puts the sample that reaches it onto the lowest one, which is ours, and shows itself
+// before anything landed on the user's files. True when all held; nullopt when the check ended.
+std::optional<bool> QuickCheck::climb() {
+    const std::optional<std::int64_t> base = space_.placeFor(space_.firstPosition());
+    if (!base || !placeAt({*base}, QuickPhase::Writing)) {
+        return base ? std::nullopt : std::optional(true);
+    }
+    for (std::int64_t rung = FirstRung;; rung = nextRung(rung)) {
+        const std::int64_t position = *base + rung;
+        if (position + static_cast<std::int64_t>(SampleBytes) > space_.endPosition()) {
+            return true;
+        }
+        if (space_.placeFor(position) != position) {
+            continue;
+        }
+        if (!placeAt({position}, QuickPhase::Writing) ||
+            !onMedium([this] { return space_.settle(); })) {
+            return std::nullopt;
+        }
+        const std::optional<bool> held = readBack(samples_.size(), samples_.size());
+        if (!held || !*held) {
+            return held;
+        }
+    }
 }
 
 // Samples on a grid whose spacing is a power of two: a drive that wraps its upper addresses onto
@@ -234,9 +310,13 @@ void QuickCheck::judge() {
     result_.usableHigh = judgement.firstBeyond;
     result_.aliasDistance = judgement.aliasDistance;
     // A sample beyond the real size that lands where no other sample lies reads back its own
-    // content: the storage's period caps what the samples below seem to show.
+    // content: the storage's period caps what the samples below seem to show, and where
+    // positions are the device's offsets, where the usable part can end.
     if (judgement.aliasDistance) {
         result_.usableLow = std::min(result_.usableLow, *judgement.aliasDistance);
+        if (space_.deviceOffsets() && result_.usableHigh) {
+            result_.usableHigh = std::min(*result_.usableHigh, *judgement.aliasDistance);
+        }
     }
 }
 

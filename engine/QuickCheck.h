@@ -14,6 +14,9 @@ struct QuickSettings {
     // The boundary between usable and lost is narrowed until it is known to this many bytes.
     std::int64_t resolution = 64 * 1024 * 1024;
     int samplesPerRound = 15; // placed evenly across the boundary in each narrowing round
+    // The drive holds files of the user's: where samples land on device offsets, a few go first
+    // at distances where a fake wraps onto them, and a loss they show ends all writing.
+    bool spareUsedSpace = false;
 };
 
 struct QuickResult {
@@ -42,6 +45,11 @@ struct QuickResult {
     std::vector<Place> places;
 };
 
+// True when the check shows a drive that holds less than it claims: samples that share storage,
+// or every sample lost from some place on. Samples lost here and there amid held ones show a
+// drive with bad places instead.
+bool showsFakeCapacity(const QuickResult& result);
+
 // Positions for at least count samples over [first, end), evenly spaced.
 std::vector<std::int64_t> samplePositions(std::int64_t first, std::int64_t end, int count);
 
@@ -69,6 +77,8 @@ private:
         std::optional<std::size_t> holdsOf;
     };
 
+    bool survey();
+    std::optional<bool> climb();
     bool placeAt(const std::vector<std::int64_t>& positions, QuickPhase phase);
     bool settleAndRead();
     bool onMedium(const std::function<int()>& step);
@@ -84,5 +94,6 @@ private:
     std::function<void(QuickPhase, double)> progress_;
     std::function<bool()> stop_;
     std::vector<Sample> samples_;
+    bool climbedToLoss_ = false;
     QuickResult result_;
 };

@@ -5,7 +5,8 @@
 #include "TestFileName.h"
 #include "util/SizeText.h"
 
-QuickRun::QuickRun(const RunSeat& seat, std::uint64_t runId) : seat_(seat), runId_(runId) {
+QuickRun::QuickRun(const RunSeat& seat, std::uint64_t runId, bool spareUsedSpace)
+    : seat_(seat), runId_(runId), spareUsedSpace_(spareUsedSpace) {
     result_.kind = RunKind::Quick;
     seat_.progress = &progressOrNone(seat_.progress);
 }
@@ -70,6 +71,7 @@ void QuickRun::check(SampleReservation& reservation) {
     settings.runId = runId_;
     settings.samples = Samples;
     settings.resolution = quickResolution(findings.claimedBytes);
+    settings.spareUsedSpace = spareUsedSpace_;
     RunWindow& window = seat_.window;
     findings.result =
         QuickCheck(

@@ -13,7 +13,8 @@ public:
     // At least this many samples are spread over the space at first.
     static constexpr int Samples = 1000;
 
-    QuickRun(const RunSeat& seat, std::uint64_t runId);
+    // spareUsedSpace: the drive holds files of the user's (QuickSettings).
+    QuickRun(const RunSeat& seat, std::uint64_t runId, bool spareUsedSpace);
 
     void execute() override;
     RunResult result() const override { return result_; }
@@ -26,5 +27,6 @@ private:
 
     RunSeat seat_;
     std::uint64_t runId_;
+    bool spareUsedSpace_;
     RunResult result_;
 };

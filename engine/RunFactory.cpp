@@ -27,7 +27,7 @@ std::unique_ptr<DriveRun> makeRun(const RunRequest& request, const RunSeat& seat
         return std::make_unique<CapacityRun>(seat, settings);
     }
     case RunKind::Quick:
-        return std::make_unique<QuickRun>(seat, runId);
+        return std::make_unique<QuickRun>(seat, runId, request.driveHoldsFiles);
     case RunKind::Plain:
         break;
     }

@@ -163,15 +163,17 @@ void addFillFigures(json& entry, const ReportedRun& run) {
 
 json driveReport(const DriveDescription& drive, const ReportedRun& run) {
     const RunFacts& facts = run.facts;
-    json entry = {{"drive", driveJson(drive, run)},
-                  {"mode", modeName(run.kind)},
-                  {"verdict", verdictWord(run.verdict.kind)},
-                  {"exitStatus", run.verdict.exitCode},
-                  {"verdictLine", verdictLine(run.verdict, run.driveName)},
-                  {"driveWentAway", facts.driveGone},
-                  {"started", utcTimeText(run.started)},
-                  {"ended", utcTimeText(run.ended)},
-                  {"seconds", facts.seconds}};
+    json entry = {
+        {"drive", driveJson(drive, run)},
+        {"mode", modeName(run.kind)},
+        {"verdict", verdictWord(run.verdict.kind)},
+        {"exitStatus", run.verdict.exitCode},
+        {"verdictLine", verdictLine(run.verdict, run.driveName)},
+        {"driveWentAway", facts.driveGone},
+        {"started", utcTimeText(run.started)},
+        {"ended", utcTimeText(run.ended)},
+        {"seconds", facts.seconds},
+        {"changedFiles", run.changedFiles != nullptr ? json(*run.changedFiles) : json::array()}};
     const RunResult none;
     const RunResult& result = run.result != nullptr ? *run.result : none;
     if (run.kind == RunKind::Quick) {
@@ -179,6 +181,7 @@ json driveReport(const DriveDescription& drive, const ReportedRun& run) {
         return entry;
     }
     addFillFigures(entry, run);
+    entry["quickLook"] = run.quickLook != nullptr ? quickJson(*run.quickLook) : json(nullptr);
     if (run.kind == RunKind::Capacity) {
         entry["capacity"] = capacityJson(result.capacity);
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the report says of a drive beyond its run.
 struct DriveDescription {
@@ -29,6 +30,10 @@ struct ReportedRun {
     RunFacts facts;
     Verdict verdict;
     bool refused = false; // the quick check refused the drive before it began
+    // What the quick look before a fill found; nullptr where none was taken.
+    const QuickFindings* quickLook = nullptr;
+    // The user's files the drive changed during the run; nullptr for none watched.
+    const std::vector<std::string>* changedFiles = nullptr;
     std::int64_t sizeBytes = -1;
     std::int64_t freeBefore = -1;
     std::int64_t freeAfter = -1;

@@ -41,7 +41,12 @@ DriveFiles filesOn(const std::string& rootPath, std::int64_t limit) {
     return found;
 }
 
-std::string otherFilesWarning(std::string_view driveName, const FileCount& count, RunKind kind) {
+bool quickLookFirst(const Drive& drive, const DriveFiles& files, RunKind kind) {
+    return kind != RunKind::Quick && files.others.files > 0 && reserveWayOn(drive).way;
+}
+
+std::string otherFilesWarning(std::string_view driveName, const FileCount& count, RunKind kind,
+                              bool lookFirst) {
     if (count.files == 0) {
         return {};
     }
@@ -55,8 +60,29 @@ std::string otherFilesWarning(std::string_view driveName, const FileCount& count
         return text + "; on a fake drive, samples written past its real size can land on them, "
                       "as any full fill's writes can: copy them elsewhere first";
     }
-    return text + " (" + IntToStrWithCommas(count.bytes) +
-           " bytes); they stay as they are, and only the free space is tested";
+    // Only the free space is written, but on a fake drive the free space is where they lie.
+    return text + " (" + IntToStrWithCommas(count.bytes) + " bytes); " +
+           (lookFirst ? "a quick check looks for a fake first, whose fill would overwrite them"
+                      : "only the free space is tested, but on a fake drive a fill overwrites "
+                        "them: copy them elsewhere first");
+}
+
+std::string otherFilesQuestion(std::string_view driveName, const FileCount& count, RunKind kind,
+                               bool lookFirst) {
+    const bool quick = kind == RunKind::Quick;
+    std::string text = std::string(driveName) + " holds " + (count.complete ? "" : "at least ") +
+                       IntToStrWithCommas(count.files) + (count.files == 1 ? " file" : " files") +
+                       " (" + IntToStrWithCommas(count.bytes) +
+                       " bytes) besides test files. Only free space is written, but on a fake "
+                       "drive writes past its real size land on the files and destroy them. ";
+    if (quick) {
+        text += "The quick check writes a few samples first and stops at the first sign of a "
+                "fake. ";
+    } else if (lookFirst) {
+        text += "A quick check looks for a fake first, and the test does not start on one. ";
+    }
+    return text + "Copy them elsewhere first if they matter. " + (quick ? "Check" : "Test") +
+           " it anyway?";
 }
 
 std::string systemDriveQuestion(std::string_view driveName, const std::string& reason,
@@ -89,9 +115,10 @@ std::optional<Verdict> quickRefusal(const Drive& drive, std::string_view fullChe
 }
 
 std::vector<std::string> warningsBeforeRun(const Drive& drive, std::string_view driveName,
-                                           const DriveFiles& files, RunKind kind) {
+                                           const DriveFiles& files, RunKind kind, bool lookFirst) {
     std::vector<std::string> warnings;
-    if (std::string warning = otherFilesWarning(driveName, files.others, kind); !warning.empty()) {
+    if (std::string warning = otherFilesWarning(driveName, files.others, kind, lookFirst);
+        !warning.empty()) {
         warnings.push_back(std::move(warning));
     }
     // The quick check drops the caches it reads through itself.

@@ -40,9 +40,19 @@ constexpr std::int64_t FileCountLimit = 100000;
 // The files under the drive's root folder, counted up to limit.
 DriveFiles filesOn(const std::string& rootPath, std::int64_t limit = FileCountLimit);
 
+// True when a run of the kind on the drive takes a quick look for a fake first: a fill of a
+// drive that holds files besides test files, where the quick check can run.
+bool quickLookFirst(const Drive& drive, const DriveFiles& files, RunKind kind);
+
 // A warning that the drive holds files besides earlier test files, naming how many and what a
-// run of the kind does to them; empty when it holds none.
-std::string otherFilesWarning(std::string_view driveName, const FileCount& count, RunKind kind);
+// run of the kind does to them, and whether a quick look comes first; empty when it holds none.
+std::string otherFilesWarning(std::string_view driveName, const FileCount& count, RunKind kind,
+                              bool lookFirst);
+
+// What the window asks before a run of the kind on a drive that holds count files besides test
+// files: what a fake drive does to them, and what the run does to keep them.
+std::string otherFilesQuestion(std::string_view driveName, const FileCount& count, RunKind kind,
+                               bool lookFirst);
 
 // What the window asks before a run of the kind on a drive the system needs, as reason gives it.
 std::string systemDriveQuestion(std::string_view driveName, const std::string& reason,
@@ -59,4 +69,4 @@ std::optional<Verdict> quickRefusal(const Drive& drive, std::string_view fullChe
 // What the user hears before a run of the kind on the drive named driveName that holds files:
 // what happens to its other files, and a read-back that may come from memory.
 std::vector<std::string> warningsBeforeRun(const Drive& drive, std::string_view driveName,
-                                           const DriveFiles& files, RunKind kind);
+                                           const DriveFiles& files, RunKind kind, bool lookFirst);

@@ -5,14 +5,27 @@
 #include "platform/SystemErrors.h"
 #include "results/FailureText.h"
 #include "results/RecordedFacts.h"
+#include "session/DriveChecks.h"
+#include "util/IntToStrWithCommas.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+namespace {
+
+// Fingerprinting the user's files before a run stops after this, so that a drive full of them
+// does not hold the run back long.
+constexpr auto FingerprintTime = std::chrono::seconds(3);
+// The changed files named one by one in the log's messages; the rest are counted.
+constexpr std::size_t NamedFiles = 20;
+
+} // namespace
+
 DriveSession::DriveSession(DriveSessionSetup setup)
-    : setup_(std::move(setup)), recorder_(setup_.clock, setup_.message),
-      run_(makeRun(setup_.request, {*setup_.window, *setup_.files, setup_.timeText, this})) {
+    : setup_(std::move(setup)), recorder_(setup_.clock, setup_.message) {
+    setup_.request.driveHoldsFiles = setup_.otherFiles > 0;
+    run_ = makeRun(setup_.request, {*setup_.window, *setup_.files, setup_.timeText, this});
     result_.run.kind = kind();
 }
 
@@ -37,8 +50,14 @@ void DriveSession::execute() {
     result_.freeBefore = files.DiskFree(driveNum);
     result_.started = std::chrono::system_clock::now();
     const auto start = setup_.clock();
+    const std::vector<FileFingerprint> before =
+        setup_.otherFiles > 0 ? fingerprintFiles(setup_.rootPath, isTestFileName,
+                                                 std::chrono::steady_clock::now() + FingerprintTime)
+                              : std::vector<FileFingerprint>{};
     try {
-        run_->execute();
+        if (!setup_.quickLookFirst || lookFirst()) {
+            run_->execute();
+        }
     } catch (const DriveInUse& error) {
         result_.heldBy = error.holder();
         refuse({VerdictKind::NotTested, ExitCode::CouldNotTest,
@@ -56,7 +75,54 @@ void DriveSession::execute() {
     result_.run.kind = kind();
     result_.ended = std::chrono::system_clock::now();
     result_.freeAfter = files.DiskFree(driveNum);
+    checkFiles(before);
     gatherFacts(start);
+}
+
+// A file whose size and time of writing stayed but whose blocks did not was changed by the
+// drive, not by a program; one that can no longer be read was lost with them.
+void DriveSession::checkFiles(const std::vector<FileFingerprint>& before) {
+    result_.filesWatched = static_cast<std::int64_t>(before.size());
+    for (const FileFingerprint& print : before) {
+        const std::optional<FileFingerprint> now = fingerprintOf(print.path);
+        if (!now || (now->size == print.size && now->modified == print.modified &&
+                     now->blocks != print.blocks)) {
+            result_.changedFiles.push_back(print.path);
+        }
+    }
+    const std::size_t named = std::min<std::size_t>(result_.changedFiles.size(), NamedFiles);
+    for (std::size_t i = 0; i < named; ++i) {
+        recorder_.noted(result_.changedFiles[i] +
+                        " changed during the test: the drive overwrote it");
+    }
+    if (result_.changedFiles.size() > named) {
+        recorder_.noted(
+            "and " +
+            IntToStrWithCommas(static_cast<std::int64_t>(result_.changedFiles.size() - named)) +
+            " more files changed alike");
+    }
+}
+
+// On a fake, the fill's writes past the real size land on the drive's files. The quick check
+// writes little, and little of it where they lie: true when the fill may go on, as it does on a
+// drive with a few bad places, which the fill maps in full.
+bool DriveSession::lookFirst() {
+    recorder_.noted("a quick check looks for a fake first, whose fill would overwrite the " +
+                    IntToStrWithCommas(setup_.otherFiles) +
+                    (setup_.otherFiles == 1 ? " file" : " files") + " on the drive");
+    LookNotes notes(recorder_);
+    RunRequest request{RunKind::Quick, {}, 0, true};
+    const auto look = makeRun(request, {*setup_.window, *setup_.files, setup_.timeText, &notes});
+    look->execute();
+    result_.quickLook = look->result().quick;
+    return !result_.quickLook->result.stopped && !sparedTheFiles();
+}
+
+bool DriveSession::sparedTheFiles() const {
+    if (!result_.quickLook) {
+        return false;
+    }
+    return showsFakeCapacity(result_.quickLook->result);
 }
 
 void DriveSession::gatherFacts(RunRecorder::Clock::time_point start) {
@@ -83,7 +149,35 @@ Verdict DriveSession::verdict() const {
     if (refusal_) {
         return *refusal_;
     }
-    return kind() == RunKind::Quick ? quickVerdict(quickOutcome()) : verdictFor(result_.facts);
+    const Verdict verdict = runVerdict();
+    if (result_.changedFiles.empty()) {
+        return verdict;
+    }
+    // Only free space was written: a user's file that changed is the drive's doing, whatever
+    // else the run found.
+    const auto changed = static_cast<std::int64_t>(result_.changedFiles.size());
+    return {VerdictKind::Fail, ExitCode::ErrorsFound,
+            IntToStrWithCommas(changed) + " of your " + IntToStrWithCommas(result_.filesWatched) +
+                (result_.filesWatched == 1 ? " file" : " files") +
+                " changed during the test: the drive overwrote " + (changed == 1 ? "it" : "them") +
+                "; " + verdict.basis};
+}
+
+Verdict DriveSession::runVerdict() const {
+    if (kind() == RunKind::Quick) {
+        return quickVerdict(quickOutcome());
+    }
+    return sparedTheFiles() ? sparedVerdict() : verdictFor(result_.facts);
+}
+
+Verdict DriveSession::sparedVerdict() const {
+    Verdict verdict = quickVerdict(quickOutcomeOf(*result_.quickLook, result_.facts, {}, 0));
+    const std::string files = IntToStrWithCommas(setup_.otherFiles) +
+                              (setup_.otherFiles == 1 ? " file was" : " files were");
+    verdict.basis = "a quick check before the fill: " + verdict.basis +
+                    "; the fill did not start, so the drive's " + files +
+                    " spared: copy them elsewhere before you use the drive";
+    return verdict;
 }
 
 namespace {
@@ -140,6 +234,8 @@ ReportedRun DriveSession::reportedRun() const {
     run.facts = result_.facts;
     run.verdict = verdict();
     run.refused = refused();
+    run.quickLook = result_.quickLook ? &*result_.quickLook : nullptr;
+    run.changedFiles = &result_.changedFiles;
     run.sizeBytes = result_.sizeBytes;
     run.freeBefore = result_.freeBefore;
     run.freeAfter = result_.freeAfter;

@@ -3,6 +3,7 @@
 #include "engine/FileService.h"
 #include "engine/RunFactory.h"
 #include "map/DriveMap.h"
+#include "platform/FileFingerprints.h"
 #include "results/QuickTexts.h"
 #include "results/ReportedRun.h"
 #include "results/RunRecorder.h"
@@ -30,6 +31,13 @@ struct DriveSessionSetup {
     RunRequest request; // the kind of run and its settings
     // The test files of earlier runs found on the drive before this one.
     std::int64_t earlierTestFiles = 0;
+    // The files besides test files found on the drive before the run, under its root folder,
+    // where they are fingerprinted before the run and checked after it.
+    std::int64_t otherFiles = 0;
+    std::string rootPath;
+    // A fill takes a quick look for a fake first and does not start on one, so that it cannot
+    // overwrite the drive's files (quickLookFirst in DriveChecks.h).
+    bool quickLookFirst = false;
     // Tells the user a remark of the run, such as where the quick check put its samples; on the
     // run's thread.
     std::function<void(std::string_view text)> message = [](std::string_view) {};
@@ -45,6 +53,9 @@ struct DriveResult {
     int failureCode = 0;     // the result code when a test file could not be created or closed
     std::string failure;     // what another failure that ended the run said; empty for none
     std::int64_t heldBy = 0; // the process whose run had the drive, so that this one never began
+    std::optional<QuickFindings> quickLook; // what the quick look before a fill found
+    std::int64_t filesWatched = 0;          // the user's files fingerprinted before the run
+    std::vector<std::string> changedFiles;  // those the drive changed during the run
     std::int64_t sizeBytes = -1;
     std::int64_t freeBefore = -1;
     std::int64_t freeAfter = -1;
@@ -85,8 +96,27 @@ public:
     // What the drive map shows: the run so far, or once it has ended all of it.
     MapSubject mapSubject() const;
 
+    // True when the quick look before a fill found a fake (showsFakeCapacity), so that the fill
+    // never began.
+    bool sparedTheFiles() const;
+
 private:
+    // Takes the quick look's remarks to the run's, and nothing else of it.
+    class LookNotes : public RunProgress {
+    public:
+        explicit LookNotes(RunRecorder& recorder) : recorder_(recorder) {}
+        void progressed(const RunFigures&) override {}
+        void noted(std::string_view text) override { recorder_.noted(text); }
+
+    private:
+        RunRecorder& recorder_;
+    };
+
     void execute();
+    void checkFiles(const std::vector<FileFingerprint>& before);
+    bool lookFirst();
+    Verdict sparedVerdict() const;
+    Verdict runVerdict() const;
     void gatherFacts(RunRecorder::Clock::time_point start);
     void progressed(const RunFigures& figures) override;
     void fileStarted(std::string_view path) override;

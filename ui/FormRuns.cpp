@@ -20,12 +20,17 @@ void TForm1::startRun(RunKind kind) {
     if (running_ || !answersForRun(letter)) {
         return;
     }
-    if (const Drive* chosen = drives_.find(letter);
-        chosen != nullptr &&
+    const Drive* chosen = drives_.find(letter);
+    if (chosen != nullptr &&
         (!mayFill(*chosen, kind) || (kind == RunKind::Quick && !quickMayStart(*chosen)))) {
         return;
     }
-    session_ = sessionFor(kind, letter);
+    const DriveFiles contents = chosen != nullptr ? filesOn(chosen->mountPath) : DriveFiles{};
+    const bool lookFirst = chosen != nullptr && quickLookFirst(*chosen, contents, kind);
+    if (chosen != nullptr && !mayTouchFiles(*chosen, contents.others, kind, lookFirst)) {
+        return;
+    }
+    session_ = sessionFor(kind, letter, contents, lookFirst);
     running_ = true;
     stoppedByUser_ = false;
     setToolTip({});
@@ -47,7 +52,8 @@ void TForm1::startRun(RunKind kind) {
     throwRunFailure();
 }
 
-std::unique_ptr<DriveSession> TForm1::sessionFor(RunKind kind, char letter) {
+std::unique_ptr<DriveSession> TForm1::sessionFor(RunKind kind, char letter,
+                                                 const DriveFiles& contents, bool lookFirst) {
     DriveSessionSetup setup;
     setup.letter = letter;
     setup.name = driveName(letter);
@@ -57,8 +63,12 @@ std::unique_ptr<DriveSession> TForm1::sessionFor(RunKind kind, char letter) {
     setup.timeText = timeText_;
     setup.request.kind = kind;
     setup.request.settings = settings_;
-    const Drive* chosen = drives_.find(letter);
-    setup.earlierTestFiles = chosen != nullptr ? filesOn(chosen->mountPath).earlierTestFiles : 0;
+    setup.earlierTestFiles = contents.earlierTestFiles;
+    setup.otherFiles = contents.others.files;
+    if (const Drive* chosen = drives_.find(letter); chosen != nullptr) {
+        setup.rootPath = chosen->mountPath;
+    }
+    setup.quickLookFirst = lookFirst;
     // The quick check's remarks (where it put its samples) go to the log before its verdict.
     setup.message = [this](std::string_view text) { appendToMemo(text); };
     setup.progressed = [this](const RunFigures& figures) { progressed(figures); };
@@ -103,6 +113,19 @@ bool TForm1::mayFill(const Drive& drive, RunKind kind) {
     }
     const QString question =
         QString::fromStdString(systemDriveQuestion(driveName(drive.letter), reason, kind));
+    return QMessageBox::warning(this, WindowCaption, question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+// A drive that holds the user's files is written only once the user knows what a fake drive
+// does to them; the system's own drive has been asked about already.
+bool TForm1::mayTouchFiles(const Drive& drive, const FileCount& others, RunKind kind,
+                           bool lookFirst) {
+    if (others.files == 0 || !systemDriveReason(drive, systemFolders()).empty()) {
+        return true;
+    }
+    const QString question = QString::fromStdString(
+        otherFilesQuestion(driveName(drive.letter), others, kind, lookFirst));
     return QMessageBox::warning(this, WindowCaption, question, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes;
 }

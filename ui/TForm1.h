@@ -10,6 +10,7 @@
 #include "engine/RunWindow.h"
 #include "platform/DriveTable.h"
 #include "results/RunRecorder.h"
+#include "session/DriveChecks.h"
 #include "session/DriveSession.h"
 
 #include <QWidget>
@@ -146,8 +147,10 @@ private:
     void appendToMemo(std::string_view line);
     void showRunEnded();
     void startRun(RunKind kind);
+    bool mayTouchFiles(const Drive& drive, const FileCount& others, RunKind kind, bool lookFirst);
     bool quickMayStart(const Drive& drive);
-    std::unique_ptr<DriveSession> sessionFor(RunKind kind, char letter);
+    std::unique_ptr<DriveSession> sessionFor(RunKind kind, char letter, const DriveFiles& contents,
+                                             bool lookFirst);
     void tellVerdict();
     void showVerdict(const std::string& line);
     void throwRunFailure() const;

@@ -36,6 +36,11 @@ CliArguments quick(std::vector<std::string> drives, std::string report = {}) {
     return arguments;
 }
 
+CliArguments withoutQuickLook(CliArguments arguments) {
+    arguments.noQuickLook = true;
+    return arguments;
+}
+
 CliArguments action(CliAction action) {
     CliArguments arguments;
     arguments.action = action;
@@ -62,6 +67,7 @@ TEST_P(ParseArguments, GivesTheActionOrOneErrorLine) {
     EXPECT_EQ(parsed.force, expected.force);
     EXPECT_EQ(parsed.quick, expected.quick);
     EXPECT_EQ(parsed.capacity, expected.capacity);
+    EXPECT_EQ(parsed.noQuickLook, expected.noQuickLook);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"ListAndAReport",
                       {"--report", "r.json", "--list"},
                       error("'--list' and '--report' cannot be given together")},
+        ArgumentsCase{"FillWithoutQuickLook",
+                      {"--capacity", "--no-quick-look", "E:"},
+                      withoutQuickLook(capacity({"E:"}))},
+        ArgumentsCase{"QuickCheckWithoutQuickLook",
+                      {"--quick", "--no-quick-look", "E:"},
+                      error("'--quick' and '--no-quick-look' cannot be given together")},
         ArgumentsCase{"TwoActions",
                       {"--version", "--help"},
                       error("'--version' and '--help' cannot be given together")}),

@@ -10,8 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -305,5 +308,68 @@ TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
                             StartsWith("NOT TESTED E: (/media/E): a test file could not be "
                                        "created or closed; ")));
 }
+
+struct ChangeCase {
+    const char* name;
+    bool timeKept; // the drive changes the file under the file system: its time stays
+    int exitCode;
+    std::string basis; // how the verdict's reason starts
+};
+
+class UsersFiles : public testing::TestWithParam<ChangeCase> {};
+
+// A file of the user's changes while the run writes only free space: where its time of writing
+// stayed, the drive did it, and the run fails naming the file; a program that wrote it is no
+// fault of the drive's.
+TEST_P(UsersFiles, AFileTheDriveChangedIsNamedAndFailsTheRun) {
+    namespace fs = std::filesystem;
+    char folder[] = "/tmp/orvalin-users-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const fs::path photo = fs::path(folder) / "photo.jpg";
+    std::ofstream(photo) << std::string(10000, 'p');
+    std::ofstream(fs::path(folder) / "notes.txt") << "notes";
+    FakeDevice device(Capacity);
+    LogFile out(std::tmpfile());
+    TextSessionSetup setup;
+    setup.letter = 'E';
+    setup.name = Name;
+    setup.files = &device;
+    setup.textWindow = {.drive = 'E', .log = out.get()};
+    setup.timeText = fixedTime;
+    setup.otherFiles = 2;
+    setup.rootPath = folder;
+    std::vector<std::string> messages;
+    setup.message = [&messages](std::string_view text) { messages.emplace_back(text); };
+    setup.progressed = [&photo, changed = false](const RunFigures& figures) mutable {
+        if (changed || figures.bytesTested == 0) {
+            return;
+        }
+        changed = true;
+        const fs::file_time_type written = fs::last_write_time(photo);
+        std::fstream(photo, std::ios::in | std::ios::out) << 'X';
+        if (GetParam().timeKept) {
+            fs::last_write_time(photo, written);
+        } else {
+            fs::last_write_time(photo, written + std::chrono::seconds(1));
+        }
+    };
+    TextSession test(std::move(setup));
+
+    test.run();
+
+    EXPECT_EQ(test.verdict().exitCode, GetParam().exitCode);
+    EXPECT_THAT(test.verdict().basis, StartsWith(GetParam().basis));
+    const std::string named = photo.string() + " changed during the test: the drive overwrote it";
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), named), GetParam().timeKept ? 1 : 0);
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsersFiles,
+    testing::Values(ChangeCase{"ByTheDrive", true, ExitCode::ErrorsFound,
+                               "1 of your 2 files changed during the test: the drive overwrote "
+                               "it; 20,480 bytes tested"},
+                    ChangeCase{"ByAProgram", false, ExitCode::NoErrors, "20,480 bytes tested"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -455,8 +455,9 @@ TEST(EndToEnd, OtherFilesOnTheDriveAreNamedAndLeftAlone) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string name = std::string{letterOf(mount), ':'} + " (" + mount + ")";
     EXPECT_THAT(run.err, StartsWith("orvalin-cli: warning: " + name +
-                                    " holds 2 files besides test files (1,234 bytes); they stay "
-                                    "as they are, and only the free space is tested\nPASS "));
+                                    " holds 2 files besides test files (1,234 bytes); only the "
+                                    "free space is tested, but on a fake drive a fill overwrites "
+                                    "them: copy them elsewhere first\nPASS "));
     EXPECT_EQ(contentsOf(mount + "/notes.txt").size(), 234U);
 }
 

@@ -51,6 +51,11 @@ public:
             ADD_FAILURE() << "placed out of order";
         }
         lastPlaced_ = placedAt;
+        const std::int64_t landing = fake_ == Fake::WrapAround ? placedAt % real_ : placedAt;
+        const bool beyond = fake_ == Fake::Limbo && placedAt >= real_;
+        if (!beyond && (landing < first_ || (landing >= holeFirst_ && landing < holeEnd_))) {
+            ++usedHits_;
+        }
         Cached page{placedAt, Page, {}};
         std::memcpy(page.data.data(), data, Page);
         take(page);
@@ -98,6 +103,7 @@ public:
     std::int64_t cacheBytes_ = 8 * MiB;
     std::int64_t pushBytes_ = 8 * MiB;
     int writes_ = 0;
+    int usedHits_ = 0; // samples that landed on the file system or the files in the hole
     int settles_ = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> pushed_; // each push's [from, to)
     std::function<void()> onSettle;                             // called as settle starts
@@ -354,6 +360,59 @@ TEST(QuickCheckTest, ASoundDriveIsJudgedAfterTheWholePushInDoublingSteps) {
     EXPECT_EQ(
         space.pushed_,
         (std::vector<Step>{{0, MiB}, {MiB, 2 * MiB}, {2 * MiB, 4 * MiB}, {4 * MiB, 8 * MiB}}));
+}
+
+struct SparingCase {
+    const char* name;
+    Fake fake;
+    std::int64_t realBytes;
+};
+
+class SpareUsedSpaceTest : public testing::TestWithParam<SparingCase> {};
+
+// On a drive that holds files, a fake of one of the sizes fakes are made with shows itself
+// before a sample lands on them, and once it has, nothing more is written.
+TEST_P(SpareUsedSpaceTest, AFakeShowsItselfBeforeASampleLandsOnTheFiles) {
+    FakeSpace space(Claimed, GetParam().realBytes, GetParam().fake, true);
+    space.holeFirst_ = 10 * MiB;
+    space.holeEnd_ = 40 * MiB;
+    space.cacheBytes_ = 0;
+    QuickSettings settings;
+    settings.spareUsedSpace = true;
+
+    const QuickResult result = runOn(space, settings);
+
+    EXPECT_EQ(space.usedHits_, 0);
+    EXPECT_EQ(result.lossShownAfter, 0);
+    EXPECT_TRUE(space.pushed_.empty());
+    EXPECT_LT(result.samples, 40);
+    ASSERT_TRUE(result.usableHigh.has_value());
+    EXPECT_LE(result.usableLow, GetParam().realBytes);
+    EXPECT_GE(*result.usableHigh, GetParam().realBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fakes, SpareUsedSpaceTest,
+                         testing::Values(SparingCase{"WrapAt48MiB", Fake::WrapAround, 48 * MiB},
+                                         SparingCase{"WrapAt64MiB", Fake::WrapAround, 64 * MiB},
+                                         SparingCase{"WrapAt768MiB", Fake::WrapAround, 768 * MiB},
+                                         SparingCase{"LimboAt64MiB", Fake::Limbo, 64 * MiB}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A sound drive with files on it: the few samples first, then the whole check as ever.
+TEST(SpareUsedSpaceTest, ASoundDriveGetsTheWholeCheckAfterTheFirstFew) {
+    FakeSpace space(Claimed, Claimed, Fake::None, true);
+    space.holeFirst_ = 10 * MiB;
+    space.holeEnd_ = 40 * MiB;
+    QuickSettings settings;
+    settings.spareUsedSpace = true;
+
+    const QuickResult result = runOn(space, settings);
+
+    EXPECT_EQ(result.lost, 0);
+    EXPECT_FALSE(result.usableHigh.has_value());
+    EXPECT_GE(result.samples, 900) << "all but the grid's places that the files hold";
+    EXPECT_EQ(result.pushedBytes, 8 * MiB);
+    EXPECT_EQ(space.usedHits_, 0);
 }
 
 TEST(QuickCheckResolutionTest, IsOnePercentOfTheClaimOr64MiB) {

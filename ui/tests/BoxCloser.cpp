@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 
@@ -21,7 +22,7 @@ QString shownText(const QLabel& label) {
 
 } // namespace
 
-BoxCloser::BoxCloser() {
+BoxCloser::BoxCloser(QMessageBox::StandardButton answer) : answer_(answer) {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { closeOpenBox(); });
     timer_.start();
@@ -38,5 +39,9 @@ void BoxCloser::closeOpenBox() {
     }
     seen.append({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
                  box->standardButtons(), shown});
-    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QAbstractButton* button = box->button(answer_);
+    if (button == nullptr) {
+        button = box->defaultButton();
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
 }

@@ -15,14 +15,15 @@ struct SeenBox {
     QStringList shown; // the texts of the box as they show, markup taken as markup
 };
 
-// Closes every message box that opens while it lives, as a user clicking OK, and keeps what each
-// said.
+// Closes every message box that opens while it lives, as a user clicking answer (OK, or where
+// the box has no such button its default one), and keeps what each said.
 class BoxCloser {
 public:
-    BoxCloser();
+    explicit BoxCloser(QMessageBox::StandardButton answer = QMessageBox::Ok);
     QList<SeenBox> seen;
 
 private:
     void closeOpenBox();
+    QMessageBox::StandardButton answer_;
     QTimer timer_;
 };

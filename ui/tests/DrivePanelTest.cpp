@@ -1,3 +1,4 @@
+#include "BoxCloser.h"
 #include "FormFixture.h"
 #include "engine/IoException.h"
 #include "engine/ResultCodes.h"
@@ -373,6 +374,7 @@ void DrivePanelTest::listsAreNotReadAgainAfterARun() {
             fixture.makeFile('E', "during.XXX");
         }
     };
+    const BoxCloser yes(QMessageBox::Yes); // to the question about the file on the drive
     QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
     QCOMPARE(fixture.log().mid(2), closingLines("131,072"));
     QCOMPARE(fixture.fileEntries(), QStringList({"before.txt"}));
@@ -455,6 +457,7 @@ void DrivePanelTest::textsFromADriveShowAsTheyAre() {
              QString::fromStdString(stick.mountPath));
     QCOMPARE(fixture.folderEntries(), QStringList({shownLabel, shownName}));
     QCOMPARE(fixture.fileEntries(), QStringList({shownName + ".txt"}));
+    const BoxCloser yes(QMessageBox::Yes); // to the question about the file on the drive
     QTest::mouseClick(fixture.form->TestButton, Qt::LeftButton);
     QVERIFY2(shownAs(fixture.form->toolTip()).contains(QString::fromStdString(stick.mountPath)),
              qPrintable(fixture.form->toolTip()));

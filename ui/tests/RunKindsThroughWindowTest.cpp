@@ -127,15 +127,17 @@ void clickLater(QPushButton* button) {
     QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
-// Reads the message box that opens next and answers it with its default button, from a timer
-// while it is open.
+// Reads each message box that opens and answers it, from a timer while it is open: with its
+// default button, or with answer where it has that button.
 struct BoxReader {
-    BoxReader() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
+    explicit BoxReader(QMessageBox::StandardButton answer = QMessageBox::NoButton) {
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts << box->text();
-                if (QPushButton* answer = box->defaultButton()) {
-                    answer->click();
+                if (QAbstractButton* chosen = box->button(answer)) {
+                    chosen->click();
+                } else if (QPushButton* byDefault = box->defaultButton()) {
+                    byDefault->click();
                 } else {
                     box->accept();
                 }
@@ -258,11 +260,12 @@ QString commandLineVerdict(const QStringList& options, const std::string& mountP
 }
 
 // The verdict line the window shows after its button of the name was clicked on the volume at
-// mountPath, the boxes it opened answered with their default button; with stop, Abort clicked
+// mountPath, the boxes it opened answered as BoxReader(answer) does; with stop, Abort clicked
 // once the run has tested its first MiB.
-QString windowVerdict(const QString& button, const std::string& mountPath, bool stop = false) {
+QString windowVerdict(const QString& button, const std::string& mountPath, bool stop = false,
+                      QMessageBox::StandardButton answer = QMessageBox::NoButton) {
     SystemWindow window(mountPath);
-    BoxReader boxes;
+    BoxReader boxes(answer);
     if (stop) {
         QPushButton* abort = window.form->AbortButton;
         window.form->onProgress = [abort, clicked = false](const RunFigures& figures) mutable {
@@ -319,6 +322,8 @@ private slots:
     void bothProgramsGiveTheSameVerdictAndReason();
     void theHomeDriveIsFilledOnlyOnceTheUserSaysYes_data();
     void theHomeDriveIsFilledOnlyOnceTheUserSaysYes();
+    void aDriveThatHoldsFilesIsWrittenOnlyOnceTheUserSaysYes_data();
+    void aDriveThatHoldsFilesIsWrittenOnlyOnceTheUserSaysYes();
     void aDriveThatGoesAwayEndsTheRunInTheCommandLinesWords();
 };
 
@@ -794,8 +799,9 @@ void RunKindsThroughWindowTest::bothProgramsGiveTheSameVerdictAndReason() {
     if (!forCommandLine) {
         QSKIP(qPrintable(QString::fromStdString("no volume: " + whyNot)));
     }
-    const QString inWindow =
-        sameForBoth(windowVerdict(button, forWindow->mountPath, stop), forWindow->mountPath);
+    // The command line asks nothing: the window's user says yes to what it asks.
+    const QString inWindow = sameForBoth(
+        windowVerdict(button, forWindow->mountPath, stop, QMessageBox::Yes), forWindow->mountPath);
     const QString onCommandLine = sameForBoth(
         commandLineVerdict(options, forCommandLine->mountPath, stop), forCommandLine->mountPath);
     QVERIFY2(inWindow.startsWith(word + ": "), qPrintable(inWindow));
@@ -838,16 +844,9 @@ void RunKindsThroughWindowTest::theHomeDriveIsFilledOnlyOnceTheUserSaysYes() {
     QCOMPARE(entries(), 0);
 
     SystemWindow window(volume->mountPath());
-    QTimer yes;
-    QStringList asked;
-    QObject::connect(&yes, &QTimer::timeout, [&asked] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            asked << box->text();
-            box->button(QMessageBox::Yes)->click();
-        }
-    });
-    yes.start(5);
+    BoxReader yes(QMessageBox::Yes);
     window.form->findChild<QPushButton*>(button)->click();
+    const QStringList& asked = yes.texts;
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked[0].contains("holds your home folder") &&
                  asked[0].contains("programs may fail to save their files"),
@@ -865,6 +864,40 @@ void RunKindsThroughWindowTest::theHomeDriveIsFilledOnlyOnceTheUserSaysYes() {
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 2);
     QVERIFY(cli.readAllStandardError().contains("holds your home folder"));
+}
+
+void RunKindsThroughWindowTest::aDriveThatHoldsFilesIsWrittenOnlyOnceTheUserSaysYes_data() {
+    theHomeDriveIsFilledOnlyOnceTheUserSaysYes_data();
+}
+
+// The user hears what a fake drive does to the files on it before anything is written; No, the
+// default, writes nothing.
+void RunKindsThroughWindowTest::aDriveThatHoldsFilesIsWrittenOnlyOnceTheUserSaysYes() {
+    QFETCH(QString, button);
+    std::string whyNot;
+    const std::unique_ptr<ScratchVolume> volume = ScratchVolume::mount({}, whyNot);
+    if (!volume) {
+        QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
+    }
+    std::ofstream(volume->mountPath() + "/photo.jpg") << "holiday";
+    const auto entries = [&volume] {
+        return std::distance(std::filesystem::directory_iterator(volume->mountPath()),
+                             std::filesystem::directory_iterator());
+    };
+
+    QCOMPARE(windowVerdict(button, volume->mountPath()), QString());
+    QCOMPARE(entries(), 1);
+
+    SystemWindow window(volume->mountPath());
+    BoxReader yes(QMessageBox::Yes);
+    window.form->findChild<QPushButton*>(button)->click();
+    QCOMPARE(yes.texts.size(), 1);
+    QVERIFY2(yes.texts[0].contains("holds 1 file (7 bytes) besides test files") &&
+                 yes.texts[0].contains("land on the files and destroy them"),
+             qPrintable(yes.texts[0]));
+    QVERIFY2(window.form->lVerdict->toolTip().startsWith("PASS "),
+             qPrintable(window.form->lVerdict->toolTip()));
+    QVERIFY(entries() > 1);
 }
 
 // A drive whose free space can no longer be read once the run has tested its first blocks has

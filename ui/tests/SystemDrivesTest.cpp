@@ -91,6 +91,7 @@ void SystemDrivesTest::chosenStickCanBeUnmountedWithTheWindowOpen() {
     window.form->DirLB->setDirectory(photos);
     QCOMPARE(window.form->FileLB->count(), 1);
     if (afterRun) {
+        const BoxCloser yes(QMessageBox::Yes); // to the question about the file on the drive
         window.form->TestButtonClick();
         QVERIFY(!window.form->windowTitle().contains("NOT TESTED"));
     }

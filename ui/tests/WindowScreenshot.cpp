@@ -1,6 +1,7 @@
 // Saves pictures of the window after a fake test on a drive that claims 64 MiB and holds 16, and
-// of the drive map of that run: window_screenshot [--dark] WINDOW.png [MAP.png]. --dark draws them
-// in a dark theme. Not a test; the README's pictures come from it.
+// of the drive map of that run: window_screenshot [--dark] WINDOW.png [MAP.png [BOX.png]]. --dark
+// draws them in a dark theme; with BOX.png the drive holds a photo, and the box that asks before
+// the test is saved there and answered No. Not a test; the README's pictures come from it.
 #include "engine/tests/ShrunkDevice.h"
 #include "ui/DriveCombo.h"
 #include "ui/TForm1.h"
@@ -8,11 +9,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -40,6 +44,19 @@ QString absolute(const char* path) {
     return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
 }
 
+// Saves the picture of the box that asks before the run once it opens, and answers it No.
+void saveBoxWhenAsked(const QString& picture, bool& saved) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, picture, &saved] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            saved = box->grab().save(picture);
+            box->button(QMessageBox::No)->click();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,8 +66,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const bool dark = argc > 1 && std::strcmp(argv[1], "--dark") == 0;
     const int first = dark ? 2 : 1;
-    if (argc - first < 1 || argc - first > 2) {
-        std::fprintf(stderr, "usage: window_screenshot [--dark] WINDOW.png [MAP.png]\n");
+    if (argc - first < 1 || argc - first > 3) {
+        std::fprintf(stderr, "usage: window_screenshot [--dark] WINDOW.png [MAP.png [BOX.png]]\n");
         return 2;
     }
     if (dark) {
@@ -58,7 +75,8 @@ int main(int argc, char** argv) {
         QApplication::setPalette(darkPalette());
     }
     const QString windowPicture = absolute(argv[first]);
-    const QString mapPicture = argc - first == 2 ? absolute(argv[first + 1]) : QString();
+    const QString mapPicture = argc - first >= 2 ? absolute(argv[first + 1]) : QString();
+    const QString boxPicture = argc - first == 3 ? absolute(argv[first + 2]) : QString();
     // The drive's folder is where the fake device says its files are, so that the log and the
     // verdict name the same place.
     ShrunkDevice device(64 * 1024 * 1024, 16 * 1024 * 1024);
@@ -72,6 +90,15 @@ int main(int argc, char** argv) {
         DriveTable({drive}), device, [] { return std::string("3:04:05 PM"); }, 1.0);
     form.show();
     form.DriveCB->pick(form.DriveCB->findData(QChar('E')));
+    bool boxSaved = true;
+    const std::string photo = drive.mountPath + "/photo.jpg";
+    if (!boxPicture.isEmpty()) {
+        std::ofstream(photo) << std::string(2 * 1024 * 1024, 'p');
+        boxSaved = false;
+        saveBoxWhenAsked(boxPicture, boxSaved);
+        form.FakeTestButton->click();
+        std::remove(photo.c_str());
+    }
     form.FakeTestButton->click();
     QApplication::processEvents();
     // The title bar is the window manager's; the picture shows it above the window's client area.
@@ -87,5 +114,5 @@ int main(int argc, char** argv) {
     if (made) {
         QDir().rmdir(QString::fromStdString(drive.mountPath));
     }
-    return saved ? 0 : 1;
+    return saved && boxSaved ? 0 : 1;
 }

@@ -55,11 +55,18 @@ TEST_P(HealthyStickTest, TheLogIsExactlyTheHealthyLogOfOneFile) {
                                               tested};
 
     EXPECT_THAT(linesOf(file("cli.out")), ElementsAreArray(healthyLog)) << run().describe();
-    // Standard error holds the verdict, and at most a warning about the file put there before.
+    // Standard error holds the verdict, a warning about the file put there before and the remarks
+    // of the quick look that the file calls for.
+    const auto expected = [](const std::string& line) {
+        return line.starts_with("PASS ") || line.starts_with("orvalin-cli: warning: ") ||
+               line.ends_with("whose fill would overwrite the 1 file on the drive") ||
+               line.find("of free space without writing it") != std::string::npos ||
+               line.find("to push the drive's own cache out") != std::string::npos;
+    };
     for (const std::string& line : linesOf(file("cli.err"))) {
-        EXPECT_TRUE(line.starts_with("PASS ") || line.starts_with("orvalin-cli: warning: "))
-            << line;
+        EXPECT_TRUE(expected(line)) << line;
     }
+    EXPECT_THAT(file("cli.err"), testing::HasSubstr("a quick check looks for a fake first"));
     EXPECT_THAT(file("cli.err"), testing::HasSubstr("PASS "));
     EXPECT_EQ(numberIn(run(), GetParam() + "/cli.status"), 0);
 }
