@@ -8,8 +8,9 @@
 
 namespace {
 
-std::string sparseImage(const std::string& scratchFolder, std::int64_t bytes) {
-    const std::string path = scratchFolder + "/image";
+std::string sparseImage(const std::string& scratchFolder, std::int64_t bytes,
+                        const std::string& name = "image") {
+    const std::string path = scratchFolder + "/" + name;
     const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
         const std::string reason = std::strerror(errno);
@@ -50,6 +51,25 @@ DeviceSetup wrappingDisk(const std::string& scratchFolder, std::int64_t realByte
     setup.server.insert(setup.server.end(), static_cast<std::size_t>(copies), image);
     // mkfs puts the journal in the middle of the claimed size, where it wraps onto the start of
     // the volume, which then cannot be mounted. The FAT that fakes ship with has no journal.
+    setup.formatOptions = {"-O", "^has_journal"};
+    return setup;
+}
+
+DeviceSetup cachedWrappingDisk(const std::string& scratchFolder, std::int64_t realBytes, int copies,
+                               std::int64_t cacheBytes) {
+    constexpr std::int64_t SectorBytes = 512;
+    const std::int64_t claimedBytes = realBytes * copies;
+    DeviceSetup setup;
+    // Requests of whole sectors only: the cache tells sectors apart.
+    setup.server = {"--filter=blocksize", "sh", ORVALIN_CACHED_WRAPPING_DISK,
+                    "minblock=" + std::to_string(SectorBytes)};
+    setup.environment = {
+        "ORVALIN_CACHED_IMAGE=" + sparseImage(scratchFolder, realBytes),
+        "ORVALIN_CACHED_CACHE=" + sparseImage(scratchFolder, claimedBytes, "cache"),
+        "ORVALIN_CACHED_STAMPS=" +
+            sparseImage(scratchFolder, 8 + claimedBytes / SectorBytes * 8, "stamps"),
+        "ORVALIN_CACHED_CACHE_BYTES=" + std::to_string(cacheBytes)};
+    // No journal, as on wrappingDisk: it would wrap onto the start of the volume.
     setup.formatOptions = {"-O", "^has_journal"};
     return setup;
 }

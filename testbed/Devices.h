@@ -23,3 +23,9 @@ DeviceSetup stuckSectorsDisk(const std::string& scratchFolder, std::int64_t byte
 // A fake-capacity stick: it claims copies x realBytes, but every address wraps onto the real
 // bytes, which live in an image in the scratch folder.
 DeviceSetup wrappingDisk(const std::string& scratchFolder, std::int64_t realBytes, int copies);
+
+// A fake-capacity stick as wrappingDisk, with a cache that holds the last cacheBytes written, first
+// in first out, and answers reads where it holds the address: recent writes read back intact
+// while the wrapped storage under them was overwritten since.
+DeviceSetup cachedWrappingDisk(const std::string& scratchFolder, std::int64_t realBytes, int copies,
+                               std::int64_t cacheBytes);
