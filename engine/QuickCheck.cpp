@@ -192,7 +192,8 @@ bool QuickCheck::placeAt(const std::vector<std::int64_t>& positions, QuickPhase 
 
 // Every sample is read back, not only the new ones: a new sample beyond the usable part may
 // have landed on an old one. Between the push's steps only a few are, at random: a drive that
-// lost samples shows it in a few of them, and a sound one pays for them little.
+// lost samples shows it in a few of them, and a sound one pays for them little. Once a loss has
+// shown, every sample is read after each step.
 bool QuickCheck::settleAndRead() {
     ++result_.rounds;
     progress_(QuickPhase::Pushing, 0);
@@ -201,11 +202,13 @@ bool QuickCheck::settleAndRead() {
     }
     const std::int64_t whole = space_.pushBytes();
     bool probing = true;
+    bool confirming = false;
+    std::vector<Sample> before;
     // Each read draws its own samples, in an order no earlier read had.
     auto seed = static_cast<std::uint64_t>(result_.rounds) << 32;
     for (std::int64_t pushed = 0;; ++seed) {
         const bool last = pushed >= whole;
-        const std::size_t count = last ? samples_.size() : probing ? ProbeSamples : 0;
+        const std::size_t count = last || confirming ? samples_.size() : probing ? ProbeSamples : 0;
         const std::optional<bool> allHeld = readBack(count, seed);
         if (!allHeld) {
             return false;
@@ -217,16 +220,19 @@ bool QuickCheck::settleAndRead() {
             return true;
         }
         if (!*allHeld) {
-            // The drive may still answer for some lost samples from its cache. Samples that read
-            // back others' content show where its storage repeats, which bounds the real size
-            // whatever the cache holds; without them the whole push comes first.
-            if (!readBack(samples_.size(), ++seed)) {
+            if (!confirming && !readBack(samples_.size(), ++seed)) {
                 return false;
             }
-            if (sharesStorage()) {
+            // The drive may still answer for some samples from its cache, and then where they
+            // seem to share storage is not yet where they do. Samples that read back others'
+            // content bound the real size once a further step of the push leaves them as they
+            // were; without any, the whole push comes first.
+            if (sharesStorage() && confirming && sameReadings(before)) {
                 return true;
             }
-            probing = false;
+            confirming = sharesStorage();
+            probing = confirming;
+            before = samples_;
         }
         const std::int64_t next =
             probing ? std::min(whole, std::max(FirstPushStep, pushed * 2)) : whole;
@@ -238,6 +244,13 @@ bool QuickCheck::settleAndRead() {
         result_.pushedBytes += next - pushed;
         pushed = next;
     }
+}
+
+bool QuickCheck::sameReadings(const std::vector<Sample>& before) const {
+    return std::equal(samples_.begin(), samples_.end(), before.begin(), before.end(),
+                      [](const Sample& now, const Sample& then) {
+                          return now.held == then.held && now.holdsOf == then.holdsOf;
+                      });
 }
 
 bool QuickCheck::sharesStorage() const {

@@ -60,7 +60,8 @@ std::int64_t quickResolution(std::int64_t claimedBytes);
 // A quick check of a drive's capacity on a reserved space: samples with content of their own
 // placed evenly over it and read back in random order, first from the drive as it is and then
 // after each step of a push that doubles until it has driven the drive's own cache out. A drive's
-// cache can only hide a lost sample, never lose one: the first step that shows one ends the push.
+// cache can only hide a lost sample, never lose one: once a step shows one, the push ends as soon
+// as a further step leaves every sample as it was.
 // Then the boundary between usable and lost samples is narrowed with more samples while the space
 // can take them. progress gets the phase and the fraction of it done; stop is asked between steps.
 class QuickCheck {
@@ -83,6 +84,7 @@ private:
     bool settleAndRead();
     bool onMedium(const std::function<int()>& step);
     bool sharesStorage() const;
+    bool sameReadings(const std::vector<Sample>& before) const;
     std::optional<bool> readBack(std::size_t count, std::uint64_t seed);
     void readSample(std::size_t index, std::uint8_t* data);
     void judge();

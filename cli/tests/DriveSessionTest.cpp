@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -290,14 +291,21 @@ TEST(DriveGone, ADriveThatStopsAnsweringDuringTheRunEndsItWithExitTwo) {
     EXPECT_THAT(run.out, testing::EndsWith("Finished Testing\n0 errors\n20,480 bytes tested\n"));
 }
 
-TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
-    FakeDevice device(Capacity);
-    LogFile out(std::tmpfile());
+// A session on drive E of the device, its log going to log.
+TextSessionSetup sessionOn(FakeDevice& device, std::FILE* log) {
     TextSessionSetup setup;
     setup.letter = 'E';
     setup.name = Name;
     setup.files = &device;
-    setup.textWindow = {.drive = 'E', .log = out.get()};
+    setup.textWindow = {.drive = 'E', .log = log};
+    setup.timeText = fixedTime;
+    return setup;
+}
+
+TEST(DriveFailure, AnyOtherFailureEndsOnlyItsOwnRunAndIsNamed) {
+    FakeDevice device(Capacity);
+    LogFile out(std::tmpfile());
+    TextSessionSetup setup = sessionOn(device, out.get());
     setup.timeText = []() -> std::string { throw std::runtime_error("no time of day"); };
     TextSession test(std::move(setup));
     test.run();
@@ -323,21 +331,17 @@ class UsersFiles : public testing::TestWithParam<ChangeCase> {};
 // fault of the drive's.
 TEST_P(UsersFiles, AFileTheDriveChangedIsNamedAndFailsTheRun) {
     namespace fs = std::filesystem;
-    char folder[] = "/tmp/orvalin-users-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const fs::path photo = fs::path(folder) / "photo.jpg";
+    const fs::path folder = fs::temp_directory_path() /
+                            ("orvalin-users-files-" + std::to_string(std::random_device()()));
+    ASSERT_TRUE(fs::create_directory(folder));
+    const fs::path photo = folder / "photo.jpg";
     std::ofstream(photo) << std::string(10000, 'p');
-    std::ofstream(fs::path(folder) / "notes.txt") << "notes";
+    std::ofstream(folder / "notes.txt") << "notes";
     FakeDevice device(Capacity);
     LogFile out(std::tmpfile());
-    TextSessionSetup setup;
-    setup.letter = 'E';
-    setup.name = Name;
-    setup.files = &device;
-    setup.textWindow = {.drive = 'E', .log = out.get()};
-    setup.timeText = fixedTime;
+    TextSessionSetup setup = sessionOn(device, out.get());
     setup.otherFiles = 2;
-    setup.rootPath = folder;
+    setup.rootPath = folder.string();
     std::vector<std::string> messages;
     setup.message = [&messages](std::string_view text) { messages.emplace_back(text); };
     setup.progressed = [&photo, changed = false](const RunFigures& figures) mutable {

@@ -332,9 +332,10 @@ TEST_P(DriveCacheTest, TellsAFakeAsSoonAsALossShowsAndStillFindsItsRealSize) {
     ASSERT_TRUE(result.usableHigh.has_value());
     EXPECT_LE(result.usableLow, Real);
     EXPECT_GE(*result.usableHigh, Real);
-    if (GetParam().fake == Fake::WrapAround) {
-        // Samples that share storage tell the real size, so the push stops where the loss showed.
-        EXPECT_EQ(result.pushedBytes, *result.lossShownAfter);
+    if (GetParam().fake == Fake::WrapAround && GetParam().cacheBytes == 0) {
+        // Samples that share storage tell the real size once a step of the push leaves them as
+        // they were: on a drive without a cache, the first.
+        EXPECT_EQ(result.pushedBytes, MiB);
     }
 }
 
@@ -342,6 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
     Caches, DriveCacheTest,
     testing::Values(CacheCase{"WrapAroundWithoutCache", Fake::WrapAround, 0, true},
                     CacheCase{"WrapAroundCachingAllSamples", Fake::WrapAround, 8 * MiB, false},
+                    CacheCase{"WrapAroundCachingHalfTheSamples", Fake::WrapAround, 2 * MiB, true},
                     CacheCase{"LimboWithoutCache", Fake::Limbo, 0, true},
                     CacheCase{"LimboCachingAllSamples", Fake::Limbo, 8 * MiB, false}),
     [](const auto& param) { return std::string(param.param.name); });

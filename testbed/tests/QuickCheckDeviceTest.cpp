@@ -65,6 +65,16 @@ DeviceSetup keptInTheRealPart(DeviceSetup setup) {
     return setup;
 }
 
+// A wrap-around fake whose cache of a few MiB serves the last writes. Without lazy inode table
+// initialisation: ext4 would zero its tables in the background after mounting, and those writes
+// would flush the cache at a moment of their own.
+DeviceSetup wrappingBehindACache(const std::string& scratch) {
+    DeviceSetup setup =
+        keptInTheRealPart(cachedWrappingDisk(scratch, Real, Claimed / Real, 4 * MiB));
+    setup.formatOptions.insert(setup.formatOptions.end(), {"-E", "nodiscard,lazy_itable_init=0"});
+    return setup;
+}
+
 struct FakeCase {
     const char* name;
     std::function<DeviceSetup(const std::string&)> setup;
@@ -112,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Fakes, QuickFakeTest,
                                                       return keptInTheRealPart(stuckSectorsDisk(
                                                           scratch, Claimed, Real, Claimed,
                                                           BadSectors::LoseWrites));
-                                                  }}),
+                                                  }},
+                                         FakeCase{"WrapAroundBehindACache", wrappingBehindACache}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 using QuickDeviceTest = DeviceTest;

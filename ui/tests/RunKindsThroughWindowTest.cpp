@@ -290,6 +290,28 @@ QString windowVerdict(const QString& button, const std::string& mountPath, bool 
     return window.form->lVerdict->toolTip();
 }
 
+// Clicks button on the volume twice, in a window of its own each time: answered by default (No),
+// the question writes nothing and leaves no verdict; answered Yes, the one question asked, whose
+// text goes to asked, lets the run pass and write its files.
+void askedBeforeWriting(const QString& button, const std::string& mountPath, QString& asked) {
+    const auto entries = [&mountPath] {
+        return std::distance(std::filesystem::directory_iterator(mountPath),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = entries();
+    QCOMPARE(windowVerdict(button, mountPath), QString());
+    QCOMPARE(entries(), before);
+
+    SystemWindow window(mountPath);
+    BoxReader yes(QMessageBox::Yes);
+    window.form->findChild<QPushButton*>(button)->click();
+    QCOMPARE(yes.texts.size(), 1);
+    asked = yes.texts[0];
+    QVERIFY2(window.form->lVerdict->toolTip().startsWith("PASS "),
+             qPrintable(window.form->lVerdict->toolTip()));
+    QVERIFY(entries() > before);
+}
+
 } // namespace
 
 class RunKindsThroughWindowTest : public QObject {
@@ -834,26 +856,12 @@ void RunKindsThroughWindowTest::theHomeDriveIsFilledOnlyOnceTheUserSaysYes() {
             qputenv("XDG_STATE_HOME", state);
         }
     });
-    const auto entries = [&volume] {
-        return std::distance(std::filesystem::directory_iterator(volume->mountPath()),
-                             std::filesystem::directory_iterator());
-    };
-
     // The box's default answer is No, and No writes nothing.
-    QCOMPARE(windowVerdict(button, volume->mountPath()), QString());
-    QCOMPARE(entries(), 0);
-
-    SystemWindow window(volume->mountPath());
-    BoxReader yes(QMessageBox::Yes);
-    window.form->findChild<QPushButton*>(button)->click();
-    const QStringList& asked = yes.texts;
-    QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked[0].contains("holds your home folder") &&
-                 asked[0].contains("programs may fail to save their files"),
-             qPrintable(asked[0]));
-    QVERIFY2(window.form->lVerdict->toolTip().startsWith("PASS "),
-             qPrintable(window.form->lVerdict->toolTip()));
-    QVERIFY(entries() > 0);
+    QString asked;
+    askedBeforeWriting(button, volume->mountPath(), asked);
+    QVERIFY2(asked.contains("holds your home folder") &&
+                 asked.contains("programs may fail to save their files"),
+             qPrintable(asked));
 
     // The command line keeps refusing it without --force.
     QProcess cli;
@@ -880,24 +888,11 @@ void RunKindsThroughWindowTest::aDriveThatHoldsFilesIsWrittenOnlyOnceTheUserSays
         QSKIP(qPrintable(QString::fromStdString("no scratch volume: " + whyNot)));
     }
     std::ofstream(volume->mountPath() + "/photo.jpg") << "holiday";
-    const auto entries = [&volume] {
-        return std::distance(std::filesystem::directory_iterator(volume->mountPath()),
-                             std::filesystem::directory_iterator());
-    };
-
-    QCOMPARE(windowVerdict(button, volume->mountPath()), QString());
-    QCOMPARE(entries(), 1);
-
-    SystemWindow window(volume->mountPath());
-    BoxReader yes(QMessageBox::Yes);
-    window.form->findChild<QPushButton*>(button)->click();
-    QCOMPARE(yes.texts.size(), 1);
-    QVERIFY2(yes.texts[0].contains("holds 1 file (7 bytes) besides test files") &&
-                 yes.texts[0].contains("land on the files and destroy them"),
-             qPrintable(yes.texts[0]));
-    QVERIFY2(window.form->lVerdict->toolTip().startsWith("PASS "),
-             qPrintable(window.form->lVerdict->toolTip()));
-    QVERIFY(entries() > 1);
+    QString asked;
+    askedBeforeWriting(button, volume->mountPath(), asked);
+    QVERIFY2(asked.contains("holds 1 file (7 bytes) besides test files") &&
+                 asked.contains("land on the files and destroy them"),
+             qPrintable(asked));
 }
 
 // A drive whose free space can no longer be read once the run has tested its first blocks has
