@@ -337,6 +337,10 @@ TEST_P(UsersFiles, AFileTheDriveChangedIsNamedAndFailsTheRun) {
     const fs::path photo = folder / "photo.jpg";
     std::ofstream(photo) << std::string(10000, 'p');
     std::ofstream(folder / "notes.txt") << "notes";
+    // A time of writing in whole seconds, which every file system keeps as it is given.
+    const fs::file_time_type written =
+        std::chrono::floor<std::chrono::seconds>(fs::last_write_time(photo));
+    fs::last_write_time(photo, written);
     FakeDevice device(Capacity);
     LogFile out(std::tmpfile());
     TextSessionSetup setup = sessionOn(device, out.get());
@@ -344,12 +348,11 @@ TEST_P(UsersFiles, AFileTheDriveChangedIsNamedAndFailsTheRun) {
     setup.rootPath = folder.string();
     std::vector<std::string> messages;
     setup.message = [&messages](std::string_view text) { messages.emplace_back(text); };
-    setup.progressed = [&photo, changed = false](const RunFigures& figures) mutable {
+    setup.progressed = [&photo, written, changed = false](const RunFigures& figures) mutable {
         if (changed || figures.bytesTested == 0) {
             return;
         }
         changed = true;
-        const fs::file_time_type written = fs::last_write_time(photo);
         std::fstream(photo, std::ios::in | std::ios::out) << 'X';
         if (GetParam().timeKept) {
             fs::last_write_time(photo, written);
