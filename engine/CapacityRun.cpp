@@ -8,7 +8,8 @@
 #include <exception>
 
 CapacityRun::CapacityRun(const RunSeat& seat, const CapacitySettings& settings)
-    : frame_(seat.window, seat.files, seat.timeText, seat.progress, settings.maxBlocksPerFile),
+    : frame_(seat.window, seat.files, seat.timeText, seat.progress, seat.clock,
+             settings.maxBlocksPerFile),
       files_(seat.files), settings_(settings),
       faults_([this](const FaultRange& range) { reportRange(range); }) {
     for (std::vector<std::uint8_t>& buffer : buffers_) {
@@ -49,7 +50,7 @@ void CapacityRun::writeFile(std::unique_ptr<TestFile> testFile, const std::strin
     WrittenFile& file = written_.emplace_back();
     file.path = path;
     file.file = std::move(testFile);
-    file.pacer = std::make_unique<WritebackPacer>(*file.file);
+    file.pacer = std::make_unique<WritebackPacer>(frame_.pacerFor(*file.file));
     paths_.push_back(path);
     const auto index = static_cast<std::uint32_t>(written_.size() - 1);
     while (!frame_.fileEnded()) {
@@ -65,6 +66,11 @@ void CapacityRun::writeFile(std::unique_ptr<TestFile> testFile, const std::strin
         }
     }
     const std::int64_t bytes = file.blocks * BlockBytes;
+    // The file's last writes go to the medium before the next file starts, so that the drive's
+    // time for them is this file's; the caches are dropped only once all files are written.
+    if (!frame_.runEnded()) {
+        frame_.flush(*file.pacer, bytes, file.blocks, bytes);
+    }
     frame_.progress().fileEnded(bytes);
     frame_.fileTested(bytes);
 }
@@ -154,11 +160,9 @@ void CapacityRun::readAll() {
     }
     for (std::uint32_t index = 0; index < written_.size(); ++index) {
         if (!readFile(index)) {
-            faults_.finish();
             return;
         }
     }
-    faults_.finish();
     capacity_.readBackDone = true;
 }
 
@@ -174,8 +178,7 @@ bool CapacityRun::flushAll() {
         WrittenFile& file = written_[index];
         frame_.figures().fileNumber = static_cast<int>(index) + 1;
         frame_.reportProgress(RunPhase::Flushing, file.blocks, 0);
-        const int code = frame_.dropFromCache(*file.file, *file.pacer);
-        if (code != ResultCode::Success && !frame_.flushFailed(file.blocks, code, &file.path)) {
+        if (!frame_.dropToMedium(*file.file, *file.pacer, file.blocks, &file.path)) {
             return false;
         }
     }
@@ -185,33 +188,25 @@ bool CapacityRun::flushAll() {
 bool CapacityRun::readFile(std::uint32_t index) {
     WrittenFile& file = written_[index];
     frame_.figures().fileNumber = static_cast<int>(index) + 1;
-    for (std::int64_t first = 0, count = 0; first < file.blocks; first += count) {
-        if (!frame_.pause(RunPhase::Verifying, first, 0)) {
-            settleCheck();
-            return false;
-        }
-        count = reads_.next(file.blocks - first);
-        // A slow drive may hold one read for a good part of a second.
-        const int code = reads_.timed(count, [&] {
-            return frame_.besideEvents([&] {
-                return file.file->read(first * BlockBytes, buffers_[current_].data(),
-                                       static_cast<std::size_t>(count * BlockBytes));
-            });
-        });
+    ReadBackSteps steps;
+    steps.pause = [this](std::int64_t block) {
+        return frame_.pause(RunPhase::Verifying, block, 0);
+    };
+    steps.buffer = [this] { return buffers_[current_].data(); };
+    steps.read = [this, index, &file](std::int64_t first, std::int64_t count, int code) {
         // The chunk before is judged first, so that the log keeps the order of the blocks.
         settleCheck();
         if (code == ResultCode::Success) {
             checkInBackground(index, first, count);
-        } else if (frame_.goneWithFailure(first, code, &file.path)) {
-            return false;
-        } else if (!rereadChunk(index, first, count)) {
-            return false;
+            return true;
         }
-    }
+        return !frame_.goneWithFailure(first, code, &file.path) && rereadChunk(index, first, count);
+    };
+    const bool whole = frame_.readBack(*file.file, file.blocks, reads_, steps);
     settleCheck();
     // A range never goes on into the next file: its line goes out while this file is current.
     faults_.finish();
-    return true;
+    return whole;
 }
 
 // Starts the fast check of the chunk just read, and reads the next into the other buffer.

@@ -58,4 +58,5 @@ struct RunSeat {
     FileService& files;
     TimeTextSource timeText;
     RunProgress* progress = nullptr;
+    RunClock clock = std::chrono::steady_clock::now;
 };

@@ -6,7 +6,6 @@
 #include "util/IntToStrWithCommas.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -41,7 +40,8 @@ bool blockHolds(const std::uint8_t* block, std::uint8_t value) {
 } // namespace
 
 PlainRun::PlainRun(const RunSeat& seat, const RunSettings& settings)
-    : frame_(seat.window, seat.files, seat.timeText, seat.progress, settings.maxBlocksPerFile),
+    : frame_(seat.window, seat.files, seat.timeText, seat.progress, seat.clock,
+             settings.maxBlocksPerFile),
       window_(seat.window), settings_(settings) {}
 
 RunResult PlainRun::result() const {
@@ -62,7 +62,7 @@ void PlainRun::execute() {
 void PlainRun::testFile(TestFile& file) {
     Block = 0;
     try {
-        WritebackPacer pacer(file);
+        WritebackPacer pacer = frame_.pacerFor(file);
         BatchCycle batch(file);
         BatchPlan plan([this] { return frame_.writableBytes(); });
         while (cycleStep(file, pacer, batch, plan)) {
@@ -215,26 +215,17 @@ void PlainRun::verifyFromMedium(TestFile& file, WritebackPacer& pacer) {
     if (!flushToMedium(file, pacer)) {
         return;
     }
+    chunk_.resize(static_cast<std::size_t>(ReadPacer::MaxBlocks * BlockBytes));
     ReadPacer reads;
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(ReadPacer::MaxBlocks * BlockBytes));
-    for (std::int64_t first = 0; first < Block;) {
-        const std::int64_t count = reads.next(Block - first);
-        if (!verifyPause(first)) {
-            return;
-        }
-        // A slow drive may hold one read for a good part of a second.
-        const int code = reads.timed(count, [&] {
-            return frame_.besideEvents([&] {
-                return file.read(first * BlockBytes, chunk.data(),
-                                 static_cast<std::size_t>(count) * BlockBytes);
-            });
-        });
-        const bool more = code == ResultCode::Success ? checkChunk(chunk.data(), first, count)
-                                                      : rereadChunk(file, first, count, code);
-        if (!more) {
-            return;
-        }
-        first += count;
+    ReadBackSteps steps;
+    steps.pause = [this](std::int64_t block) { return verifyPause(block); };
+    steps.buffer = [this] { return chunk_.data(); };
+    steps.read = [this, &file](std::int64_t first, std::int64_t count, int code) {
+        return code == ResultCode::Success ? checkChunk(chunk_.data(), first, count)
+                                           : rereadChunk(file, first, count, code);
+    };
+    if (!frame_.readBack(file, Block, reads, steps)) {
+        return;
     }
     // The labels keep the last block the verification reached.
     if (Block > 0) {
@@ -267,11 +258,7 @@ bool PlainRun::rereadChunk(TestFile& file, std::int64_t first, std::int64_t coun
 // false when the verification is not to follow.
 bool PlainRun::flushToMedium(TestFile& file, WritebackPacer& pacer) {
     const std::int64_t bytes = Block * BlockBytes;
-    if (!frame_.flush(pacer, bytes, Block, bytes)) {
-        return false;
-    }
-    const int code = frame_.dropFromCache(file, pacer);
-    return code == ResultCode::Success || frame_.flushFailed(Block, code);
+    return frame_.flush(pacer, bytes, Block, bytes) && frame_.dropToMedium(file, pacer, Block);
 }
 
 // Shows where the verification stands and lets the window handle events; false when Abort or

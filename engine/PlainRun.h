@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The plain run: fills the chosen drive's free space with test files, writing every block with
 // 0x00 and 0xFF, reading each back and comparing, and reports through the window. Throws
@@ -54,6 +55,7 @@ private:
     RunSettings settings_;
     std::int64_t Block = 0;
     BlockBuffer buffer_{};
+    std::vector<std::uint8_t> chunk_; // the verification's reads
     struct ScaledPosition {
         std::int64_t value = -1;
         const char* unit = "";

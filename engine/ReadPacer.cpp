@@ -3,8 +3,9 @@
 void ReadPacer::done(std::int64_t count, Clock::duration elapsed) {
     if (elapsed > Target) {
         blocks_ = std::max(MinBlocks, blocks_ / 2);
-    } else if (count == blocks_ && elapsed < Target / 2) {
-        // Only a read of the full size says that a larger one would still be quick.
+    } else if (2 * count >= blocks_ && elapsed * blocks_ < Target / 2 * count) {
+        // A read of half the size or more, cut short to end where a full one would, still
+        // tells how long a full one takes; a short last read says nothing.
         blocks_ = std::min(MaxBlocks, blocks_ * 2);
     }
 }

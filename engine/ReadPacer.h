@@ -6,7 +6,9 @@
 
 // Sizes the reads that read test files back from the medium, in 512-byte blocks, so that each
 // takes about Target: a stop is heard between two reads within a fraction of a second on a slow
-// drive, and a fast drive is read in large pieces.
+// drive, and a fast drive is read in large pieces. A read ends where one of its size would from
+// the file's start, so that each read is timed over a stretch of its own: one that straddles a
+// slow and a fast stretch would tell neither.
 class ReadPacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -16,17 +18,12 @@ public:
 
     explicit ReadPacer(std::int64_t firstBlocks = 128) : blocks_(firstBlocks) {}
 
-    // Blocks for the next read, at most blocksLeft.
-    std::int64_t next(std::int64_t blocksLeft) const { return std::min(blocks_, blocksLeft); }
+    // Blocks for the next read from block first on, at most blocksLeft.
+    std::int64_t next(std::int64_t first, std::int64_t blocksLeft) const {
+        return std::min(blocks_ - first % blocks_, blocksLeft);
+    }
     // A read of count blocks took elapsed.
     void done(std::int64_t count, Clock::duration elapsed);
-    // Runs read, a read of count blocks, and learns from the time it took; read's result.
-    template <typename Read> int timed(std::int64_t count, Read&& read) {
-        const Clock::time_point start = Clock::now();
-        const int code = read();
-        done(count, Clock::now() - start);
-        return code;
-    }
 
 private:
     std::int64_t blocks_;

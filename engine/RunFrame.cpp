@@ -5,6 +5,7 @@
 #include "TestFileName.h"
 #include "util/IntToStrWithCommas.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -17,10 +18,10 @@ constexpr int MaxNameClashes = 9999;
 } // namespace
 
 RunFrame::RunFrame(RunWindow& window, FileService& files, TimeTextSource timeText,
-                   RunProgress* progress, std::int64_t maxBlocksPerFile)
+                   RunProgress* progress, RunClock clock, std::int64_t maxBlocksPerFile)
     : window_(window), files_(files), timeText_(std::move(timeText)),
-      progress_(progressOrNone(progress)), driveWatch_(files), maxBlocksPerFile_(maxBlocksPerFile) {
-}
+      progress_(progressOrNone(progress)), driveWatch_(files), maxBlocksPerFile_(maxBlocksPerFile),
+      clock_(std::move(clock)) {}
 
 void runOnChosenDrive(RunWindow& window, FileService& files,
                       const std::function<void(char letter)>& body) {
@@ -86,6 +87,7 @@ void RunFrame::fillDrive(
             break;
         }
         fileEnd_ = FileEnd::Open;
+        landedMark_ = clock_();
         testFile(std::move(file), path);
         if (fileEnd_ != FileEnd::BlockLimit) {
             break;
@@ -197,7 +199,9 @@ int RunFrame::paceWriteback(WritebackPacer& pacer, std::int64_t end) {
     if (!pacer.due(end)) {
         return ResultCode::Success;
     }
-    return besideEvents([&pacer, end] { return pacer.written(end); });
+    const int code = besideEvents([&pacer, end] { return pacer.written(end); });
+    reportLanded(pacer);
+    return code;
 }
 
 bool RunFrame::flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block,
@@ -207,6 +211,7 @@ bool RunFrame::flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block
             return false;
         }
         more = besideEvents([&pacer, end] { return pacer.flushStep(end) ? 1 : 0; }) != 0;
+        reportLanded(pacer);
     }
     return true;
 }
@@ -216,6 +221,58 @@ bool RunFrame::flush(WritebackPacer& pacer, std::int64_t end, std::int64_t block
 int RunFrame::dropFromCache(TestFile& file, const WritebackPacer& pacer) {
     const int dropped = besideEvents([&file] { return file.dropCache(); });
     return pacer.firstFailure() != ResultCode::Success ? pacer.firstFailure() : dropped;
+}
+
+bool RunFrame::dropToMedium(TestFile& file, const WritebackPacer& pacer, std::int64_t block,
+                            const std::string* path) {
+    const int code = dropFromCache(file, pacer);
+    return code == ResultCode::Success || flushFailed(block, code, path);
+}
+
+// The drive is timed from the end of the last range that landed, so that ranges waited for in
+// one go share the time of the wait, and the cycle's own time between waits, while the drive
+// still works on what it was sent, counts as the drive's.
+void RunFrame::reportLanded(WritebackPacer& pacer) {
+    for (const WritebackPacer::Landed& landed : pacer.takeLanded()) {
+        const double seconds =
+            std::max(0.0, std::chrono::duration<double>(landed.at - landedMark_).count());
+        landedMark_ = std::max(landedMark_, landed.at);
+        progress_.measured(
+            {RunPhase::Writing, figures_.fileNumber, landed.offset, landed.bytes, seconds});
+    }
+}
+
+// A read is timed from the end of the read before it: the system reads ahead of the calls, so a
+// call may find its bytes already read and the next wait for more than its own, and the drive
+// works on while what came back is compared.
+bool RunFrame::readBack(TestFile& file, std::int64_t blocks, ReadPacer& reads,
+                        const ReadBackSteps& steps) {
+    auto lastRead = clock_();
+    for (std::int64_t first = 0, count = 0; first < blocks; first += count) {
+        if (!steps.pause(first)) {
+            return false;
+        }
+        count = reads.next(first, blocks - first);
+        std::uint8_t* into = steps.buffer();
+        const auto start = clock_();
+        // A slow drive may hold one read for a good part of a second.
+        const int code = besideEvents([&] {
+            return file.read(first * BlockBytes, into,
+                             static_cast<std::size_t>(count * BlockBytes));
+        });
+        const auto end = clock_();
+        reads.done(count, end - start);
+        if (code == ResultCode::Success) {
+            progress_.measured({RunPhase::Verifying, figures_.fileNumber, first * BlockBytes,
+                                count * BlockBytes,
+                                std::chrono::duration<double>(end - lastRead).count()});
+        }
+        lastRead = end;
+        if (!steps.read(first, count, code)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int RunFrame::besideEvents(const std::function<int()>& call) {

@@ -3,6 +3,7 @@
 #include "CallBeside.h"
 #include "DriveWatch.h"
 #include "FileService.h"
+#include "ReadPacer.h"
 #include "RunProgress.h"
 #include "RunSettings.h"
 #include "RunWindow.h"
@@ -28,15 +29,26 @@ enum class FileEnd {
 void runOnChosenDrive(RunWindow& window, FileService& files,
                       const std::function<void(char letter)>& body);
 
+// How a read-back goes on from chunk to chunk: the run's pause before each (false ends it), where
+// a chunk is read into, and what is done with it once read (code: the read's result; false ends
+// the read-back).
+struct ReadBackSteps {
+    std::function<bool(std::int64_t block)> pause;
+    std::function<std::uint8_t*()> buffer;
+    std::function<bool(std::int64_t first, std::int64_t count, int code)> read;
+};
+
 // What every run that fills a drive with test files shares, whatever it writes into a block:
 // the start and the closing lines, the test files and their names, pauses for events where a
 // stop is heard, progress figures, I/O-error reports, putting a file on the medium before it is
-// read back, and a drive that goes away. Bytes and blocks count 512-byte blocks.
+// read back and reading it back, and a drive that goes away. It measures the drive: each range
+// that reaches the medium and each read goes to the progress with the drive's time for it.
+// Bytes and blocks count 512-byte blocks.
 class RunFrame {
 public:
     // progress may be nullptr.
     RunFrame(RunWindow& window, FileService& files, TimeTextSource timeText, RunProgress* progress,
-             std::int64_t maxBlocksPerFile);
+             RunClock clock, std::int64_t maxBlocksPerFile);
 
     // Runs fill on the chosen drive (runOnChosenDrive), then writes the closing lines, after which
     // more adds its own.
@@ -77,6 +89,8 @@ public:
     void countErrors(std::int64_t errors) { errorCount_ += errors; }
     void reportFailure(const BlockFailure& failure);
 
+    // A pacer for the current file's writeback, on the run's clock.
+    WritebackPacer pacerFor(TestFile& file) const { return WritebackPacer(file, clock_); }
     // Tells the pacer that the file holds data up to end once it is due, beside the window's
     // events; 0, or the code of a writeback that failed meanwhile.
     int paceWriteback(WritebackPacer& pacer, std::int64_t end);
@@ -88,6 +102,14 @@ public:
     // read-only over it and the drop then tells only that. The window handles its events
     // meanwhile.
     int dropFromCache(TestFile& file, const WritebackPacer& pacer);
+    // The flushed file dropped from the cache, where a failure is logged and counted at block as
+    // flushFailed does; true while the read-back is to follow.
+    bool dropToMedium(TestFile& file, const WritebackPacer& pacer, std::int64_t block,
+                      const std::string* path = nullptr);
+    // Reads blocks [0, blocks) of the current file back past the cache in chunks that reads
+    // sizes, each beside the window's events and measured; false when a step ended it.
+    bool readBack(TestFile& file, std::int64_t blocks, ReadPacer& reads,
+                  const ReadBackSteps& steps);
     // Runs a read or another call that waits for the drive while the window handles its events;
     // the call's result code. A stop asked meanwhile is heard at the next pause.
     int besideEvents(const std::function<int()>& call);
@@ -109,6 +131,7 @@ public:
 private:
     std::unique_ptr<TestFile> createTestFile(std::string& path);
     void closingLines();
+    void reportLanded(WritebackPacer& pacer);
 
     RunWindow& window_;
     FileService& files_;
@@ -122,4 +145,8 @@ private:
     std::int64_t totalBytes_ = 0;
     FileEnd fileEnd_ = FileEnd::Open;
     CallBeside beside_;
+    RunClock clock_;
+    // Where the drive's time for the next range that lands begins: the later of the file's
+    // first write and the last range that landed.
+    WritebackPacer::Clock::time_point landedMark_{};
 };

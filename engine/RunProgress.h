@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 enum class RunPhase {
@@ -61,6 +63,20 @@ inline BlockFailure oneBlockFailed(int fileNumber, std::int64_t block, int code)
     return failure;
 }
 
+// The clock a run measures the drive's time with.
+using RunClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Bytes of a test file that reached the medium, or were read back past the system's cache, and
+// the drive's time for them: a write from the end of the step before it until its writeback
+// completed, a read as its call. Offsets and sizes in bytes within the file.
+struct MeasuredStep {
+    RunPhase phase = RunPhase::Writing; // Writing or Verifying
+    int fileNumber = 0;                 // 1 for the run's first test file
+    std::int64_t offset = 0;
+    std::int64_t bytes = 0;
+    double seconds = 0;
+};
+
 // Receives a run's figures beside what its window is told, on the run's thread: at every pause
 // for events, on every change of phase and once the run has ended. Each call must be cheap.
 class RunProgress {
@@ -73,6 +89,8 @@ public:
     virtual void fileEnded(std::int64_t bytes) { (void)bytes; }
     // Blocks failed, one log line's worth.
     virtual void blocksFailed(const BlockFailure& failure) { (void)failure; }
+    // Bytes reached the medium or came back from it, as the run measured them.
+    virtual void measured(const MeasuredStep& step) { (void)step; }
     // A remark for the user beside the log, such as how the quick check placed its samples.
     virtual void noted(std::string_view text) { (void)text; }
 };

@@ -3,6 +3,7 @@
 #include "ResultCodes.h"
 
 #include <algorithm>
+#include <utility>
 
 int WritebackPacer::written(std::int64_t end) {
     while (end - started_ >= Step) {
@@ -30,9 +31,18 @@ bool WritebackPacer::flushStep(std::int64_t end) {
 
 int WritebackPacer::wait(std::int64_t size) {
     const int code = file_.waitWriteback(waited_, size);
+    if (code == ResultCode::Success) {
+        landed_.push_back({waited_, size, clock_()});
+    }
     waited_ += size;
     if (firstFailure_ == ResultCode::Success) {
         firstFailure_ = code;
     }
     return code;
+}
+
+std::vector<WritebackPacer::Landed> WritebackPacer::takeLanded() {
+    std::vector<Landed> landed;
+    landed.swap(landed_);
+    return landed;
 }

@@ -28,22 +28,14 @@ std::string speedText(double mbPerSecond, double step) {
 
 std::vector<SpeedBar> speedBars(const RecordedPlaces& places, bool reading, std::size_t most) {
     std::vector<SpeedBar> bars;
-    const std::size_t count = places.zones.size();
-    const std::size_t perBar =
-        std::max<std::size_t>((count + most - 1) / std::max<std::size_t>(most, 1), 1);
-    for (std::size_t first = 0; first < count; first += perBar) {
-        std::int64_t bytes = 0;
-        double seconds = 0;
-        const std::size_t end = std::min(first + perBar, count);
-        for (std::size_t i = first; i < end; ++i) {
-            const ZoneFigures& zone = places.zones[i];
-            bytes += reading ? zone.bytesRead : zone.bytesWritten - zone.unmeasuredBytes;
-            seconds += reading ? zone.readSeconds : zone.writeSeconds;
-        }
+    const ShownZones shown = shownZones(places.zones, places.zoneBytes, most);
+    for (std::size_t i = 0; i < shown.zones.size(); ++i) {
+        const ZoneFigures& zone = shown.zones[i];
+        const std::int64_t bytes = reading ? zone.bytesRead : zone.bytesWritten;
+        const double seconds = reading ? zone.readSeconds : zone.writeSeconds;
         if (bytes > 0 && seconds > 0) {
-            bars.push_back({static_cast<std::int64_t>(first) * places.zoneBytes,
-                            static_cast<std::int64_t>(end) * places.zoneBytes,
-                            static_cast<double>(bytes) / seconds});
+            const auto from = static_cast<std::int64_t>(i) * shown.zoneBytes;
+            bars.push_back({from, from + shown.zoneBytes, static_cast<double>(bytes) / seconds});
         }
     }
     return bars;

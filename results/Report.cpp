@@ -102,16 +102,16 @@ std::string_view modeName(RunKind kind) {
     return "full";
 }
 
+// The zones the map draws, with the same figures.
 json zonesJson(const RunRecorder& recorder) {
-    const std::vector<ZoneFigures> zones =
-        mergedZones(recorder.zones(), recorder.zoneBytes(), RunRecorder::ZoneBytes);
+    const ShownZones shown = shownZones(recorder.zones(), recorder.zoneBytes());
     json list = json::array();
-    for (std::size_t i = 0; i < zones.size(); ++i) {
-        const ZoneFigures& zone = zones[i];
-        list.push_back({{"offset", static_cast<std::int64_t>(i) * RunRecorder::ZoneBytes},
+    for (std::size_t i = 0; i < shown.zones.size(); ++i) {
+        const ZoneFigures& zone = shown.zones[i];
+        list.push_back({{"offset", static_cast<std::int64_t>(i) * shown.zoneBytes},
+                        {"bytes", shown.zoneBytes},
                         {"bytesWritten", zone.bytesWritten},
-                        {"writeBytesPerSecond",
-                         optionalRate(zone.bytesWritten - zone.unmeasuredBytes, zone.writeSeconds)},
+                        {"writeBytesPerSecond", optionalRate(zone.bytesWritten, zone.writeSeconds)},
                         {"bytesRead", zone.bytesRead},
                         {"readBytesPerSecond", optionalRate(zone.bytesRead, zone.readSeconds)}});
     }

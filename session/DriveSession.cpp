@@ -23,9 +23,10 @@ constexpr std::size_t NamedFiles = 20;
 } // namespace
 
 DriveSession::DriveSession(DriveSessionSetup setup)
-    : setup_(std::move(setup)), recorder_(setup_.clock, setup_.message) {
+    : setup_(std::move(setup)), recorder_(setup_.message) {
     setup_.request.driveHoldsFiles = setup_.otherFiles > 0;
-    run_ = makeRun(setup_.request, {*setup_.window, *setup_.files, setup_.timeText, this});
+    run_ = makeRun(setup_.request,
+                   {*setup_.window, *setup_.files, setup_.timeText, this, setup_.clock});
     result_.run.kind = kind();
 }
 
@@ -112,7 +113,8 @@ bool DriveSession::lookFirst() {
                     (setup_.otherFiles == 1 ? " file" : " files") + " on the drive");
     LookNotes notes(recorder_);
     RunRequest request{RunKind::Quick, {}, 0, true};
-    const auto look = makeRun(request, {*setup_.window, *setup_.files, setup_.timeText, &notes});
+    const auto look =
+        makeRun(request, {*setup_.window, *setup_.files, setup_.timeText, &notes, setup_.clock});
     look->execute();
     result_.quickLook = look->result().quick;
     return !result_.quickLook->result.stopped && !sparedTheFiles();
@@ -125,7 +127,7 @@ bool DriveSession::sparedTheFiles() const {
     return showsFakeCapacity(result_.quickLook->result);
 }
 
-void DriveSession::gatherFacts(RunRecorder::Clock::time_point start) {
+void DriveSession::gatherFacts(std::chrono::steady_clock::time_point start) {
     const bool abandoned = result_.facts.abandoned;
     RunFacts& facts = result_.facts;
     facts = recordedFacts(recorder_);

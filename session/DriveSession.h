@@ -43,7 +43,8 @@ struct DriveSessionSetup {
     std::function<void(std::string_view text)> message = [](std::string_view) {};
     // Hears every figure the run gives, after the recorder; on the run's thread.
     std::function<void(const RunFigures& figures)> progressed = [](const RunFigures&) {};
-    std::function<RunRecorder::Clock::time_point()> clock = RunRecorder::Clock::now;
+    // What the run measures the drive's time with, and the session the run's length.
+    RunClock clock = std::chrono::steady_clock::now;
 };
 
 // How one drive's run went.
@@ -117,11 +118,12 @@ private:
     bool lookFirst();
     Verdict sparedVerdict() const;
     Verdict runVerdict() const;
-    void gatherFacts(RunRecorder::Clock::time_point start);
+    void gatherFacts(std::chrono::steady_clock::time_point start);
     void progressed(const RunFigures& figures) override;
     void fileStarted(std::string_view path) override;
     void fileEnded(std::int64_t bytes) override;
     void blocksFailed(const BlockFailure& failure) override;
+    void measured(const MeasuredStep& step) override { recorder_.measured(step); }
     void noted(std::string_view text) override;
 
     DriveSessionSetup setup_;

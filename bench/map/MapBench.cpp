@@ -11,10 +11,8 @@
 
 namespace {
 
-using Clock = RunRecorder::Clock;
-
 constexpr std::int64_t GB = 1000LL * 1000 * 1000;
-constexpr std::int64_t DriveBytes = 1024 * RunRecorder::ZoneBytes; // 64 GiB: 1,024 zones
+constexpr std::int64_t DriveBytes = 1024 * ZoneTimer::LargestZoneBytes; // 64 GiB: 1,024 zones
 constexpr std::int64_t FileBytes = 4 * GB;
 constexpr std::int64_t Step = 4 * 1024 * 1024;
 
@@ -26,7 +24,7 @@ double paceAt(std::int64_t offset) {
 
 // Feeds a recorder a plain run over DriveBytes in files of FileBytes, with failures every so
 // often: I/O errors and runs of mismatches.
-void feedRun(RunRecorder& recorder, Clock::time_point& now, int failures) {
+void feedRun(RunRecorder& recorder, int failures) {
     std::int64_t base = 0;
     int file = 0;
     int failed = 0;
@@ -46,10 +44,12 @@ void feedRun(RunRecorder& recorder, Clock::time_point& now, int failures) {
                 figures.bytesVerified = base + (phase == RunPhase::Verifying ? at : 0);
                 figures.bytesExpected = DriveBytes;
                 recorder.progressed(figures);
-                const double seconds = static_cast<double>(std::min(next, bytes) - at) / 1e6 /
-                                       paceAt(base + at) / (phase == RunPhase::Verifying ? 3 : 1);
-                now += std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(seconds));
+                const std::int64_t moved = std::min(next, bytes) - at;
+                const double seconds = static_cast<double>(moved) / 1e6 / paceAt(base + at) /
+                                       (phase == RunPhase::Verifying ? 3 : 1);
+                if (moved > 0) {
+                    recorder.measured({phase, file, at, moved, seconds});
+                }
                 if (at == bytes && phase == RunPhase::Writing) {
                     recorder.fileEnded(bytes);
                 }
@@ -69,10 +69,9 @@ void feedRun(RunRecorder& recorder, Clock::time_point& now, int failures) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Clock::time_point now{};
-    RunRecorder recorder([&now] { return now; });
+    RunRecorder recorder;
     constexpr int Failures = 3000;
-    feedRun(recorder, now, Failures);
+    feedRun(recorder, Failures);
     RunResult result;
     const MapSubject subject{&recorder, &result, DriveBytes,
                              "FAIL E: (/media/E): 68,719,476,736 bytes tested, 5,000 errors"};

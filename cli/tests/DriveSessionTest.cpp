@@ -85,8 +85,8 @@ struct TextRun {
 };
 
 // A clock that moves a millisecond at every look, so that runs take the same time every time.
-std::function<RunRecorder::Clock::time_point()> steppingClock() {
-    auto now = std::make_shared<RunRecorder::Clock::time_point>();
+RunClock steppingClock() {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
     return [now] { return *now += std::chrono::milliseconds(1); };
 }
 

@@ -55,6 +55,10 @@ public:
             return code;
         }
         const auto& source = file_->cached ? file_->cache : file_->medium;
+        if (!file_->cached && device_.onMedium) {
+            device_.onMedium(FakeDevice::Medium::Read, file_->base + offset,
+                             static_cast<std::int64_t>(size));
+        }
         if (!file_->cached) {
             for (std::size_t at = 0; at < size; at += BlockBytes) {
                 if (device_.mediumReadFails.contains((offset + static_cast<std::int64_t>(at)) /
@@ -78,15 +82,21 @@ public:
         return count < size ? ResultCode::ShortRead : ResultCode::Success;
     }
 
-    void startWriteback(std::int64_t, std::int64_t) override {
+    void startWriteback(std::int64_t offset, std::int64_t size) override {
         if (device_.onStartWriteback) {
             device_.onStartWriteback();
         }
+        if (device_.onMedium && size > 0) {
+            device_.onMedium(FakeDevice::Medium::WritebackStarted, file_->base + offset, size);
+        }
     }
 
-    int waitWriteback(std::int64_t, std::int64_t) override {
+    int waitWriteback(std::int64_t offset, std::int64_t size) override {
         if (int code = goneCode()) {
             return code;
+        }
+        if (device_.onMedium) {
+            device_.onMedium(FakeDevice::Medium::WritebackWaited, file_->base + offset, size);
         }
         return device_.writebackCode;
     }
@@ -188,6 +198,7 @@ CreateResult FakeDevice::create(char driveLetter, const std::string& path) {
     }
     createdOnDrives.push_back(driveLetter);
     auto file = std::make_shared<File>();
+    file->base = used();
     files[path] = file;
     return {ResultCode::Success, std::make_unique<FakeTestFile>(*this, file)};
 }

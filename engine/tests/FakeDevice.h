@@ -27,6 +27,7 @@ public:
         std::vector<std::uint8_t> cache;
         std::vector<std::uint8_t> medium;
         bool cached = true;
+        std::int64_t base = 0; // the device's bytes in use as the file was made
     };
 
     explicit FakeDevice(std::int64_t capacityBytes) : capacity(capacityBytes) {}
@@ -55,6 +56,11 @@ public:
     std::function<void()> onDropCache;      // called as a file is dropped from the cache
     std::function<void()> onReadAfterDrop;  // called as a dropped file is read back
     std::function<void()> onStartWriteback; // called as writeback to the medium is started
+    // Called as writeback of bytes is started and waited for, and as bytes are read from the
+    // medium, with their place among the device's bytes: files lie one after the other in the
+    // order they were made.
+    enum class Medium { WritebackStarted, WritebackWaited, Read };
+    std::function<void(Medium event, std::int64_t position, std::int64_t bytes)> onMedium;
     int truncateCode = 0;
     int writebackCode = 0; // what every wait for writeback gives
     // The device goes away at the first write at this block or beyond: from then on every

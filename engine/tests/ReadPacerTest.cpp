@@ -25,7 +25,7 @@ TEST_P(ReadPacerTest, ReadsSettleAtTheDrivesPace) {
     std::int64_t blocks = 0;
     double seconds = 0;
     for (int read = 0; read < 40; ++read) {
-        blocks = pacer.next(1 << 30);
+        blocks = pacer.next(0, 1 << 30);
         seconds = static_cast<double>(blocks * 512) / GetParam().bytesPerSecond;
         pacer.done(blocks,
                    std::chrono::duration_cast<ReadPacer::Clock::duration>(Seconds(seconds)));
@@ -45,8 +45,22 @@ INSTANTIATE_TEST_SUITE_P(Drives, ReadPacerTest,
 TEST(ReadPacer, AShortLastReadDoesNotGrowTheReads) {
     ReadPacer pacer(128);
     pacer.done(10, std::chrono::microseconds(1));
-    EXPECT_EQ(pacer.next(1 << 20), 128);
-    EXPECT_EQ(pacer.next(100), 100);
+    EXPECT_EQ(pacer.next(0, 1 << 20), 128);
+    EXPECT_EQ(pacer.next(0, 100), 100);
+}
+
+// Reads from the file's start on never straddle the place where a read of their size would end,
+// and the pacer still grows them when the first of a larger size is cut short to get there.
+TEST(ReadPacer, ReadsEndWhereReadsOfTheirSizeWould) {
+    ReadPacer pacer(16);
+    std::int64_t first = 0;
+    for (int read = 0; read < 40; ++read) {
+        const std::int64_t count = pacer.next(first, 1 << 30);
+        EXPECT_EQ((first + count) % count, 0) << "read " << read << " from " << first;
+        pacer.done(count, std::chrono::microseconds(count));
+        first += count;
+    }
+    EXPECT_EQ(pacer.next(first, 1 << 30), ReadPacer::MaxBlocks);
 }
 
 } // namespace

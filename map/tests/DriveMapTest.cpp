@@ -24,15 +24,13 @@ protected:
             recorder.fileStarted("/media/E/" + std::to_string(file) + ".XXX");
             for (std::int64_t at = 0; at < FileBytes; at += Step) {
                 report(RunPhase::Writing, file, at, 0);
-                now += 10ms;
+                recorder.measured({RunPhase::Writing, file, at, Step, 0.01});
             }
             recorder.fileEnded(FileBytes);
             report(RunPhase::Flushing, file, FileBytes, 0);
-            now += 100ms;
-            report(RunPhase::Flushing, file, FileBytes, 0);
             for (std::int64_t at = 0; at < FileBytes; at += Step) {
                 report(RunPhase::Verifying, file, at, at);
-                now += 2ms;
+                recorder.measured({RunPhase::Verifying, file, at, Step, 0.002});
             }
             fileBase += FileBytes;
         }
@@ -60,8 +58,7 @@ protected:
         recorder.progressed(figures);
     }
 
-    RunRecorder::Clock::time_point now{};
-    RunRecorder recorder{[this] { return now; }};
+    RunRecorder recorder;
     std::int64_t fileBase = 0;
     RunResult result;
     MapSubject subject;
