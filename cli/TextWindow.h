@@ -36,6 +36,8 @@ public:
     void setStatus2(std::string_view) override {}
     void setAbortEnabled(bool) override {}
     void processEvents() override;
+    // A signal or a lost log is heard at the run's next pause; nothing comes in between.
+    bool eventsWhileWaiting() const override { return false; }
     void refreshFileList() override {}
     char drive() const override { return setup_.drive; }
     bool stopFlag() const override { return stopFlag_; }

@@ -276,6 +276,9 @@ bool RunFrame::readBack(TestFile& file, std::int64_t blocks, ReadPacer& reads,
 }
 
 int RunFrame::besideEvents(const std::function<int()>& call) {
+    if (!window_.eventsWhileWaiting()) {
+        return call();
+    }
     return beside_.run(call, [this] { window_.processEvents(); });
 }
 

@@ -20,6 +20,9 @@ public:
     virtual void setAbortEnabled(bool enabled) = 0;
     // Handles the pending window events; other handlers may run inside it.
     virtual void processEvents() = 0;
+    // Whether events come in while the run waits for the drive; a window without any (a
+    // terminal's) has the run wait on its own thread rather than hand each call to another.
+    virtual bool eventsWhileWaiting() const { return true; }
     // Repaints the file list without re-reading the folder.
     virtual void refreshFileList() = 0;
     // The chosen drive letter, or '\0' while none has been chosen.

@@ -17,6 +17,7 @@ public:
     void setStatus2(std::string_view text) override { status2 = text; }
     void setAbortEnabled(bool enabled) override { abortEnabled = enabled; }
     void processEvents() override;
+    bool eventsWhileWaiting() const override { return eventsMeanwhile; }
     void refreshFileList() override { ++refreshes; }
     char drive() const override { return driveLetter; }
     bool stopFlag() const override { return stop; }
@@ -27,6 +28,7 @@ public:
     std::string status2;
     bool abortEnabled = false;
     bool stop = false;
+    bool eventsMeanwhile = true;
     char driveLetter = 'E';
     int scrolls = 0;
     int refreshes = 0;

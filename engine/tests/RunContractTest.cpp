@@ -180,6 +180,23 @@ TEST_P(RunContract, TheWindowHandlesEventsWhileAWritebackStartWaits) {
     EXPECT_EQ(bed.closingLines()[3], "1,536,000 bytes tested");
 }
 
+// A window that hears nothing while the run waits, as a terminal's, spares the run a thread
+// hand-off per call: every call that waits for the drive is made on the run's own thread.
+TEST_P(RunContract, AWindowWithoutEventsMeanwhileHasTheRunWaitItself) {
+    Bed bed(3000);
+    bed.window.eventsMeanwhile = false;
+    std::vector<std::thread::id> callers;
+    const auto record = [&callers] { callers.push_back(std::this_thread::get_id()); };
+    bed.device.onStartWriteback = record;
+    bed.device.onDropCache = record;
+    bed.device.onReadAfterDrop = record;
+    bed.run(GetParam());
+    EXPECT_GT(callers.size(), 3U);
+    EXPECT_EQ(std::count(callers.begin(), callers.end(), std::this_thread::get_id()),
+              static_cast<std::ptrdiff_t>(callers.size()));
+    EXPECT_EQ(bed.phases.last.bytesVerified, 3000 * BlockBytes);
+}
+
 // The end of the free space is written a block at a time, and each of those small writes can
 // wait for the file system: an Abort there is heard before the next block.
 TEST_P(RunContract, AnAbortWhileTheLastBlocksAreWrittenOneByOneIsHeard) {
