@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -183,6 +184,19 @@ std::unique_ptr<TextSession> sessionFor(DriveSlot& slot, RunKind kind, ProgressB
     setup.rootPath = slot.drive->mountPath;
     setup.quickLookFirst = slot.lookFirst;
     setup.message = messagesOf(slot.name, board);
+    setup.mayFallAsleep = [board](std::string_view whyNot) {
+        // Said once however many drives run: it is the machine's, not a drive's.
+        static std::once_flag said;
+        std::call_once(said, [board, whyNot] {
+            const std::string line =
+                "the machine may go to sleep during the test: " + std::string(whyNot);
+            if (board != nullptr) {
+                board->writeBetween([&line] { message(line); });
+            } else {
+                message(line);
+            }
+        });
+    };
     return std::make_unique<TextSession>(std::move(setup));
 }
 

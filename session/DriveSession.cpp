@@ -2,6 +2,7 @@
 
 #include "engine/DriveLock.h"
 #include "engine/IoException.h"
+#include "platform/SleepInhibitor.h"
 #include "platform/SystemErrors.h"
 #include "results/FailureText.h"
 #include "results/RecordedFacts.h"
@@ -51,6 +52,12 @@ void DriveSession::execute() {
     result_.freeBefore = files.DiskFree(driveNum);
     result_.started = std::chrono::system_clock::now();
     const auto start = setup_.clock();
+    // Held until the run has ended, however it ends: a laptop that sleeps mid-run usually resets
+    // the drive, and hours of testing are lost.
+    const SleepInhibitor awake("Orvalin tests " + setup_.name);
+    if (!awake.held()) {
+        setup_.mayFallAsleep(awake.whyNot());
+    }
     const std::vector<FileFingerprint> before =
         setup_.otherFiles > 0 ? fingerprintFiles(setup_.rootPath, isTestFileName,
                                                  std::chrono::steady_clock::now() + FingerprintTime)

@@ -45,6 +45,9 @@ struct DriveSessionSetup {
     std::function<void(const RunFigures& figures)> progressed = [](const RunFigures&) {};
     // What the run measures the drive's time with, and the session the run's length.
     RunClock clock = std::chrono::steady_clock::now;
+    // The system would not keep the machine awake for the run, for the reason given; on the
+    // run's thread, as the run starts.
+    std::function<void(std::string_view whyNot)> mayFallAsleep = [](std::string_view) {};
 };
 
 // How one drive's run went.

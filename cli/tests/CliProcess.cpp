@@ -1,5 +1,7 @@
 #include "CliProcess.h"
 
+#include "testbed/FakeLoginManager.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -35,6 +37,9 @@ void openTerminal(int& master, int& slave) {
 } // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& args, ErrorOutput errorOutput) {
+    // The program keeps the machine awake through the login manager, which a test machine may
+    // lack; it then says so, and the tests would hear that in every run.
+    FakeLoginManager::instance();
     int outPipe[2];
     int errEnds[2]; // [0] read here, [1] the child's stderr
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {

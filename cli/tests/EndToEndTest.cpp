@@ -4,6 +4,7 @@
 #include "platform/tests/Command.h"
 #include "platform/tests/ScratchVolume.h"
 #include "platform/tests/StoppedDaemon.h"
+#include "testbed/FakeLoginManager.h"
 #include "util/IntToStrWithCommas.h"
 
 #include <gmock/gmock.h>
@@ -562,6 +563,31 @@ std::vector<std::string> linesOf(const std::string& path) {
 
 // Three drives at once, one of them read-only: the other two are tested to their end, each
 // with its own log, and the exit status is the worst of the three.
+// Where no login manager answers, as in a container, the runs go on and the program says once,
+// for all its drives, that the machine may sleep.
+TEST(EndToEnd, WithoutALoginManagerTheRunSaysOnceThatTheMachineMaySleep) {
+    std::unique_ptr<ScratchVolume> volumes[2];
+    mountTmpfs(volumes[0], 2 * MiB);
+    mountTmpfs(volumes[1], 2 * MiB);
+    if (!volumes[0] || !volumes[1]) {
+        return;
+    }
+    FakeLoginManager::instance();
+    const std::string address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    const CliResult run = runCli({"--log-dir", volumes[0]->mountPath() + "-logs",
+                                  volumes[0]->mountPath(), volumes[1]->mountPath()});
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream err(run.err);
+    int said = 0;
+    for (std::string line; std::getline(err, line);) {
+        said +=
+            line.starts_with("orvalin-cli: the machine may go to sleep during the test: ") ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1) << run.err;
+}
+
 TEST(EndToEnd, SeveralDrivesRunAtOnceEachWithItsLogVerdictAndReport) {
     std::unique_ptr<ScratchVolume> volumes[3];
     mountTmpfs(volumes[0], 16 * MiB);

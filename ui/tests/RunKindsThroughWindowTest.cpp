@@ -7,6 +7,7 @@
 #include "platform/SystemFileService.h"
 #include "platform/tests/ScratchVolume.h"
 #include "testbed/Devices.h"
+#include "testbed/FakeLoginManager.h"
 #include "testbed/FaultyVolume.h"
 #include "ui/DriveCombo.h"
 #include "ui/ExplainedError.h"
@@ -169,6 +170,8 @@ struct SystemWindow {
 // What the command line's quick check of the drive at mountPath tells: its log on standard
 // output, then its remarks and verdict from standard error, without the program's prefix.
 QStringList commandLineQuickCheck(const std::string& mountPath, const std::string& name) {
+    // Without a login manager the program would add that the machine may sleep.
+    FakeLoginManager::instance();
     QProcess cli;
     cli.start(ORVALIN_CLI_PATH, {"--quick", QString::fromStdString(mountPath)});
     cli.waitForFinished(60000);
