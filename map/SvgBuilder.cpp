@@ -93,6 +93,17 @@ std::string xmlEscaped(std::string_view text) {
     return escaped;
 }
 
+std::string shownText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    while (!text.empty()) {
+        const auto [code, length] = decodeUtf8(text);
+        text.remove_prefix(length);
+        appendUtf8(shown, allowedInXml(code));
+    }
+    return shown;
+}
+
 std::string svgNumber(double value) {
     const double rounded = std::round(value * 100) / 100;
     char text[32];

@@ -9,6 +9,10 @@
 // by visible ones, so that the document stays well-formed whatever a drive's label holds.
 std::string xmlEscaped(std::string_view text);
 
+// text as it can be shown: control characters as their control pictures, bytes that are not
+// UTF-8 as the replacement character.
+std::string shownText(std::string_view text);
+
 // A number as SVG writes it: at most two decimals, no trailing zeros.
 std::string svgNumber(double value);
 
