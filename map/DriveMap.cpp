@@ -25,9 +25,12 @@ constexpr double SubtitleSize = 11;
 constexpr double LegendSize = 11;
 constexpr double LegendRowHeight = 20;
 
+// A legend entry: a swatch in the colour its group is drawn in (as a line where the group is
+// one), or a note without a swatch where the group is empty.
 struct LegendItem {
     std::string colour;
     std::string label;
+    std::string group;
     bool line = false;
 };
 
@@ -57,12 +60,13 @@ double drawTitle(MapCanvas& canvas, const std::string& heading, const std::strin
     return pushed + std::max(y - SubtitleSize * 1.3 - SubtitleTop - pushed, 0.0);
 }
 
-// A vertical line across the map at x with its label beside the top, below other labels there.
+// A vertical line across the map at x with its label beside its top, above the plot where no
+// other text is there.
 void drawMarkLine(MapCanvas& canvas, std::string_view id, double x, const std::string& label,
                   bool dashed) {
     canvas.line(id, {x, WriteTop - 2, x, AxisY, canvas.palette.capacity, 2, dashed});
     const bool left = x > PlotLeft + PlotWidth * 0.75;
-    canvas.freeText(id, {left ? x - 5 : x + 5, WriteTop + 12, label, canvas.palette.capacity, 11,
+    canvas.freeText(id, {left ? x - 5 : x + 5, WriteTop - 6, label, canvas.palette.capacity, 11,
                          false, left ? TextAnchor::End : TextAnchor::Start});
 }
 
@@ -71,15 +75,19 @@ double drawLegend(MapCanvas& canvas, const std::vector<LegendItem>& items) {
     double x = PlotLeft;
     double y = LegendTop;
     for (const LegendItem& item : items) {
-        const double width = 22 + textWidth(item.label, LegendSize, false) + 18;
+        const double width =
+            (item.group.empty() ? 0 : 22) + textWidth(item.label, LegendSize, false) + 18;
         if (x > PlotLeft && x + width - 18 > Width - SideMargin) {
             x = PlotLeft;
             y += LegendRowHeight;
         }
-        if (item.line) {
-            canvas.line("legend", {x, y + 6, x + 16, y + 6, item.colour, 2});
+        const std::string swatch = "legend-" + item.group;
+        if (item.group.empty()) {
+            x -= 22;
+        } else if (item.line) {
+            canvas.line(swatch, {x, y + 6, x + 16, y + 6, item.colour, 2});
         } else {
-            canvas.rect("legend", {x, y, 16, 12, item.colour});
+            canvas.rect(swatch, {x, y, 16, 12, item.colour});
         }
         canvas.text("legend", {x + 22, y + 10, item.label, canvas.palette.ink, LegendSize});
         x += width;
@@ -99,22 +107,19 @@ void addCapacityFinding(MapCanvas& canvas, const MapScale& scale, const Capacity
         legend.push_back({canvas.palette.capacity,
                           "real capacity: data written beyond it overwrote data written before "
                           "it, marked overwritten where it was lost",
-                          true});
+                          "real-capacity", true});
     } else if (figures.lostBytes > 0) {
-        legend.push_back(
-            {canvas.palette.band, "the drive did not keep the data written at the marked places"});
+        legend.push_back({{}, "The drive did not keep the data written at the marked places.", {}});
     }
 }
 
-// What a speed panel without bars says.
+// What a speed panel without bars says: once the run has ended, however it ended, that
+// nothing was measured, not that it is still to come.
 std::string emptyPanelText(const MapSubject& subject, bool reading) {
     if (subject.result == nullptr) {
         return "nothing measured yet";
     }
-    if (subject.result->figures.phase != RunPhase::Ended || !reading) {
-        return "nothing measured";
-    }
-    return "nothing read back";
+    return reading ? "nothing read back" : "nothing measured";
 }
 
 // A run that fills the drive: speeds per zone, failed blocks, the capacity test's real capacity.
@@ -139,10 +144,11 @@ double drawFill(MapCanvas& canvas, const MapSubject& subject, const RecordedPlac
                    canvas.palette.read, "read-speed", emptyPanelText(subject, true));
     const std::vector<const MarkKind*> rows = markRows(capacity);
     drawFailures(canvas, scale, places.files, rows);
-    std::vector<LegendItem> legend = {{canvas.palette.write, "write speed"},
-                                      {canvas.palette.read, "read-back speed"}};
+    std::vector<LegendItem> legend = {{canvas.palette.write, "write speed", "write-speed"},
+                                      {canvas.palette.read, "read-back speed", "read-speed"}};
     for (const MarkKind* kind : rows) {
-        legend.push_back({canvas.palette.*kind->colour, std::string(kind->label)});
+        legend.push_back({canvas.palette.*kind->colour, std::string(kind->label),
+                          "failures-" + std::string(kind->id)});
     }
     if (capacity && subject.result != nullptr) {
         addCapacityFinding(canvas, scale, subject.result->capacity, legend);
@@ -172,13 +178,13 @@ double drawQuick(MapCanvas& canvas, const MapSubject& subject) {
         bounds = capacityBounds(*findings);
         canvas.rect("usable", {PlotLeft, WriteTop, scale.x(bounds->low) - PlotLeft,
                                FailuresTop - 20 - WriteTop, canvas.palette.usable});
-        legend.push_back({canvas.palette.usable, "usable, as the samples show"});
+        legend.push_back({canvas.palette.usable, "usable, as the samples show", "usable"});
     }
     drawByteAxis(canvas, scale, scale.spaceBytes > 1);
     if (findings != nullptr && !findings->result.places.empty()) {
         drawSamples(canvas, scale, findings->result.places);
-        legend.push_back({canvas.palette.held, "sample held"});
-        legend.push_back({canvas.palette.lost, "sample lost"});
+        legend.push_back({canvas.palette.held, "sample held", "samples-held"});
+        legend.push_back({canvas.palette.lost, "sample lost", "samples-lost"});
     }
     if (bounds) {
         const bool exact = bounds->high && *bounds->high == bounds->low;
@@ -188,7 +194,7 @@ double drawQuick(MapCanvas& canvas, const MapSubject& subject) {
             drawMarkLine(canvas, "usable-high", scale.x(*bounds->high),
                          "usable at most " + sizeText(*bounds->high), true);
         }
-        legend.push_back({canvas.palette.capacity, "usable-capacity bounds", true});
+        legend.push_back({canvas.palette.capacity, "usable-capacity bounds", "usable-low", true});
     }
     const double legendRows = drawLegend(canvas, legend);
     return pushed + legendRows;

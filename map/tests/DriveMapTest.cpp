@@ -2,9 +2,12 @@
 #include "MemorySampleSpace.h"
 #include "SvgDocument.h"
 #include "engine/CapacityRun.h"
+#include "engine/PlainRun.h"
+#include "engine/tests/FakeDevice.h"
 #include "engine/tests/RecordingWindow.h"
 #include "engine/tests/ShrunkDevice.h"
 #include "map/MapLayout.h"
+#include "map/MapPalette.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -208,6 +211,114 @@ TEST(CapacityRunMap, TheRealCapacityOfAWrapAroundFakeIsALineAtItsPlace) {
         told = told || text->text.find("overwrote data written before it") != std::string::npos;
     }
     EXPECT_TRUE(told);
+}
+
+// A run stopped in its first file's writing: the map shows the speeds measured before the stop,
+// and says that nothing was read back, not that it is yet to come.
+TEST(StoppedRunMap, ShowsWhatWasMeasuredBeforeTheStop) {
+    FakeDevice device(16 * MiB);
+    RecordingWindow window;
+    window.onProcessEvents = [&window] { window.stop = window.eventPasses > 20; };
+    RunRecorder recorder;
+    RunSettings settings;
+    PlainRun run({window, device, [] { return std::string("3:04:05 PM"); }, &recorder}, settings);
+    run.execute();
+    const RunResult result = run.result();
+    ASSERT_LT(result.figures.bytesTested, 16 * MiB) << "stopped";
+
+    const MapSubject subject{&recorder, &result, 16 * MiB, "STOPPED E:"};
+    const MapScene map = driveMapScene(subject, MapTheme::Light);
+    EXPECT_FALSE(map.in<SceneRect>("write-speed").empty());
+    for (const SceneItem& item : map.items) {
+        if (const auto* text = std::get_if<SceneText>(&item.shape)) {
+            EXPECT_EQ(text->text.find("yet"), std::string::npos) << text->text;
+        }
+    }
+}
+
+// A drive that drops what is written beyond its real size: the legend says the data there were
+// not kept, and draws no real capacity that was not measured.
+TEST(CapacityRunMap, TheLegendOfAFakeThatDropsSaysTheDataWereNotKept) {
+    constexpr std::int64_t Claimed = 8192 * 512;
+    ShrunkDevice device(Claimed, 2048 * 512, ShrunkDevice::Beyond::Limbo);
+    RecordingWindow window;
+    RunRecorder recorder;
+    CapacitySettings settings;
+    settings.maxBlocksPerFile = 2048;
+    CapacityRun run({window, device, [] { return std::string("09:04:05"); }, &recorder}, settings);
+    run.execute();
+    RunResult result = run.result();
+    result.kind = RunKind::Capacity;
+    ASSERT_FALSE(result.capacity.overwrittenFound);
+    ASSERT_GT(result.capacity.lostBytes, 0);
+
+    const MapSubject subject{&recorder, &result, Claimed, "FAIL E:"};
+    const MapScene map = driveMapScene(subject, MapTheme::Light);
+    EXPECT_TRUE(map.in<SceneLine>("real-capacity").empty());
+    std::string legend;
+    for (const SceneText* text : map.in<SceneText>("legend")) {
+        legend += text->text + "|";
+    }
+    EXPECT_NE(legend.find("did not keep the data written at the marked places"), std::string::npos)
+        << legend;
+    EXPECT_EQ(legend.find("overwrote"), std::string::npos) << legend;
+}
+
+// Each thing the map tells apart has a colour of its own in either theme, and its legend swatch
+// is the colour it is drawn in.
+TEST(MapColours, EveryClassHasItsOwnColourAndItsSwatchIsTheColourDrawn) {
+    constexpr std::int64_t Claimed = 8192 * 512;
+    ShrunkDevice device(Claimed, 2048 * 512);
+    RecordingWindow window;
+    RunRecorder recorder;
+    CapacitySettings settings;
+    settings.maxBlocksPerFile = 2048;
+    CapacityRun run({window, device, [] { return std::string("09:04:05"); }, &recorder}, settings);
+    run.execute();
+    RunResult capacity = run.result();
+    capacity.kind = RunKind::Capacity;
+    const RunResult quick = quickCheckOf(64 * MiB, 16 * MiB, MemorySampleSpace::Fake::WrapAround);
+    const MapSubject subjects[] = {{&recorder, &capacity, Claimed, "FAIL E:"},
+                                   {nullptr, &quick, 64 * MiB, "FAIL E:"}};
+    for (const MapTheme theme : {MapTheme::Light, MapTheme::Dark}) {
+        const MapPalette palette = paletteOf(theme);
+        const std::vector<std::string> classes = {
+            palette.write,      palette.read,        palette.ioError,   palette.mismatch,
+            palette.changed,    palette.overwritten, palette.corrupted, palette.unreadable,
+            palette.capacity,   palette.held,        palette.lost,      palette.usable,
+            palette.background, palette.band};
+        for (std::size_t i = 0; i < classes.size(); ++i) {
+            for (std::size_t j = i + 1; j < classes.size(); ++j) {
+                EXPECT_NE(classes[i], classes[j]) << i << " and " << j;
+            }
+        }
+        for (const MapSubject& subject : subjects) {
+            const MapScene map = driveMapScene(subject, theme);
+            std::size_t swatches = 0;
+            for (const SceneItem& swatch : map.items) {
+                if (!swatch.group.starts_with("legend-")) {
+                    continue;
+                }
+                ++swatches;
+                const auto colourOf = [](const SceneItem& item) {
+                    if (const auto* rect = std::get_if<SceneRect>(&item.shape)) {
+                        return rect->fill;
+                    }
+                    if (const auto* line = std::get_if<SceneLine>(&item.shape)) {
+                        return line->colour;
+                    }
+                    return std::get<SceneText>(item.shape).colour;
+                };
+                const std::string drawn = swatch.group.substr(7);
+                for (const SceneItem& item : map.items) {
+                    if (item.group == drawn) {
+                        EXPECT_EQ(colourOf(item), colourOf(swatch)) << drawn;
+                    }
+                }
+            }
+            EXPECT_GE(swatches, 4U);
+        }
+    }
 }
 
 struct QuickCase {
