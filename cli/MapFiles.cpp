@@ -55,7 +55,8 @@ bool MapFiles::open(const std::string& argument, const std::vector<DriveDescript
     }
     paths_ = mapPaths(argument, drives);
     for (const std::string& path : paths_) {
-        files_.emplace_back(std::fopen(path.c_str(), "w"));
+        // Binary: a PNG must reach the file byte for byte, also where text mode turns \n into \r\n.
+        files_.emplace_back(std::fopen(path.c_str(), "wb"));
         if (!files_.back()) {
             say("the map " + path + " cannot be written (" + systemErrorText(errno) + ")");
             return false;
