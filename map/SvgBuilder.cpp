@@ -153,13 +153,6 @@ void SvgBuilder::add(std::string_view tag, std::initializer_list<Attribute> list
     out_ += "/>\n";
 }
 
-void SvgBuilder::rect(double x, double y, double width, double height) {
-    add("rect", {{"x", svgNumber(x)},
-                 {"y", svgNumber(y)},
-                 {"width", svgNumber(width)},
-                 {"height", svgNumber(height)}});
-}
-
 void SvgBuilder::text(std::initializer_list<Attribute> list, std::string_view content) {
     out_ += "<text";
     attributes(list);

@@ -31,7 +31,6 @@ public:
     void close(std::string_view tag);
     // An element without content.
     void add(std::string_view tag, std::initializer_list<Attribute> attributes);
-    void rect(double x, double y, double width, double height);
     void text(std::initializer_list<Attribute> attributes, std::string_view content);
     // The document, ended.
     std::string finish();
