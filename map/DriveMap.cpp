@@ -1,22 +1,36 @@
 #include "DriveMap.h"
 
+#include "MapCanvas.h"
+#include "MapFont.h"
 #include "MapLayout.h"
 #include "MapMarks.h"
 #include "MapPalette.h"
+#include "MapSamples.h"
 #include "MapSpeeds.h"
+#include "SceneSvg.h"
 #include "SvgBuilder.h"
+#include "TextBreaks.h"
 #include "results/QuickTexts.h"
 #include "util/SizeText.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 using namespace MapLayout;
 
+constexpr double HeadingSize = 14;
+constexpr double SubtitleSize = 11;
+constexpr double LegendSize = 11;
+constexpr double LegendRowHeight = 20;
+
+// A legend entry: a swatch in the colour its group is drawn in (as a line where the group is
+// one), or a note without a swatch where the group is empty.
 struct LegendItem {
     std::string colour;
     std::string label;
+    std::string group;
     bool line = false;
 };
 
@@ -28,92 +42,89 @@ std::int64_t spaceOf(const MapSubject& subject, const RecordedPlaces& places) {
     return std::max<std::int64_t>(space, 1);
 }
 
-// Where a heading too long for one line is broken: after the last ", " that fits, or else
-// after the last ": " that fits; npos when it fits.
-std::size_t headingBreak(const std::string& heading) {
-    // Bold 14 px sans serif: about 8.6 px a character, on the width less the margins.
-    const auto fits = static_cast<std::size_t>((Width - 32) / 8.6);
-    if (heading.size() <= fits) {
-        return std::string::npos;
+// The heading's and the subtitle's lines, as wide as the picture lets them be; how far they
+// push what lies below them down.
+double drawTitle(MapCanvas& canvas, const std::string& heading, const std::string& subtitle) {
+    const double width = Width - 2 * 16;
+    double y = HeadingTop;
+    for (const std::string& line : brokenLines(shownText(heading), width, HeadingSize, true)) {
+        canvas.text("heading", {16, y, line, canvas.palette.ink, HeadingSize, true});
+        y += HeadingLineHeight;
     }
-    for (const char* separator : {", ", ": "}) {
-        if (const std::size_t at = heading.rfind(separator, fits); at != std::string::npos) {
-            return at + 2;
-        }
+    y = std::max(y + 2, SubtitleTop);
+    const double pushed = y - SubtitleTop;
+    for (const std::string& line : brokenLines(subtitle, width, SubtitleSize, false)) {
+        canvas.text("subtitle", {16, y, line, canvas.palette.ink, SubtitleSize});
+        y += SubtitleSize * 1.3;
     }
-    return fits;
+    return pushed + std::max(y - SubtitleSize * 1.3 - SubtitleTop - pushed, 0.0);
 }
 
-void drawTitle(SvgBuilder& svg, const MapPalette& palette, const std::string& heading,
-               const std::string& subtitle) {
-    const std::size_t cut = headingBreak(heading);
-    svg.open(
-        "g",
-        {{"id", "heading"}, {"font-size", "14"}, {"font-weight", "bold"}, {"fill", palette.ink}});
-    svg.text({{"x", "16"}, {"y", svgNumber(HeadingTop)}}, heading.substr(0, cut));
-    if (cut != std::string::npos) {
-        svg.text({{"x", "16"}, {"y", svgNumber(HeadingTop + HeadingLineHeight)}},
-                 heading.substr(cut));
-    }
-    svg.close("g");
-    svg.text(
-        {{"x", "16"}, {"y", svgNumber(SubtitleTop)}, {"font-size", "11"}, {"fill", palette.ink}},
-        subtitle);
-}
-
-// A vertical line across the map at x with its label beside the top.
-void drawMarkLine(SvgBuilder& svg, const MapPalette& palette, std::string_view id, double x,
-                  const std::string& label, bool dashed) {
-    svg.add("line", {{"id", std::string(id)},
-                     {"x1", svgNumber(x)},
-                     {"y1", svgNumber(WriteTop - 2)},
-                     {"x2", svgNumber(x)},
-                     {"y2", svgNumber(AxisY)},
-                     {"stroke", palette.capacity},
-                     {"stroke-width", "2"},
-                     {"stroke-dasharray", dashed ? "6,4" : "none"}});
+// A vertical line across the map at x with its label beside its top, above the plot where no
+// other text is there.
+void drawMarkLine(MapCanvas& canvas, std::string_view id, double x, const std::string& label,
+                  bool dashed) {
+    canvas.line(id, {x, WriteTop - 2, x, AxisY, canvas.palette.capacity, 2, dashed});
     const bool left = x > PlotLeft + PlotWidth * 0.75;
-    svg.text({{"x", svgNumber(left ? x - 5 : x + 5)},
-              {"y", svgNumber(WriteTop + 12)},
-              {"font-size", "11"},
-              {"text-anchor", left ? "end" : "start"},
-              {"fill", palette.capacity}},
-             label);
+    canvas.freeText(id, {left ? x - 5 : x + 5, WriteTop - 6, label, canvas.palette.capacity, 11,
+                         false, left ? TextAnchor::End : TextAnchor::Start});
 }
 
-void drawLegend(SvgBuilder& svg, const MapPalette& palette, const std::vector<LegendItem>& items) {
+// The legend in rows under the map; how far below its first row its last ends.
+double drawLegend(MapCanvas& canvas, const std::vector<LegendItem>& items) {
     double x = PlotLeft;
     double y = LegendTop;
-    svg.open("g", {{"font-size", "11"}, {"fill", palette.ink}});
     for (const LegendItem& item : items) {
-        const double width = 22 + 6.2 * static_cast<double>(item.label.size()) + 18;
-        if (x + width > PlotRight) {
+        const double width =
+            (item.group.empty() ? 0 : 22) + textWidth(item.label, LegendSize, false) + 18;
+        if (x > PlotLeft && x + width - 18 > Width - SideMargin) {
             x = PlotLeft;
-            y += 20;
+            y += LegendRowHeight;
         }
-        if (item.line) {
-            svg.add("line", {{"x1", svgNumber(x)},
-                             {"y1", svgNumber(y + 6)},
-                             {"x2", svgNumber(x + 16)},
-                             {"y2", svgNumber(y + 6)},
-                             {"stroke", item.colour},
-                             {"stroke-width", "2"}});
+        const std::string swatch = "legend-" + item.group;
+        if (item.group.empty()) {
+            x -= 22;
+        } else if (item.line) {
+            canvas.line(swatch, {x, y + 6, x + 16, y + 6, item.colour, 2});
         } else {
-            svg.add("rect", {{"x", svgNumber(x)},
-                             {"y", svgNumber(y)},
-                             {"width", "16"},
-                             {"height", "12"},
-                             {"fill", item.colour}});
+            canvas.rect(swatch, {x, y, 16, 12, item.colour});
         }
-        svg.text({{"x", svgNumber(x + 22)}, {"y", svgNumber(y + 10)}}, item.label);
+        canvas.text("legend", {x + 22, y + 10, item.label, canvas.palette.ink, LegendSize});
         x += width;
     }
-    svg.close("g");
+    return y - LegendTop;
+}
+
+// What the capacity test found the drive to do with data written beyond what it holds.
+void addCapacityFinding(MapCanvas& canvas, const MapScale& scale, const CapacityFigures& figures,
+                        std::vector<LegendItem>& legend) {
+    if (!figures.readBackDone) {
+        return;
+    }
+    if (figures.overwrittenFound && figures.usedBefore >= 0) {
+        drawMarkLine(canvas, "real-capacity", scale.x(figures.goodBytes),
+                     "real capacity " + sizeText(figures.goodBytes + figures.usedBefore), false);
+        legend.push_back({canvas.palette.capacity,
+                          "real capacity: data written beyond it overwrote data written before "
+                          "it, marked overwritten where it was lost",
+                          "real-capacity", true});
+    } else if (figures.lostBytes > 0) {
+        legend.push_back({{}, "The drive did not keep the data written at the marked places.", {}});
+    }
+}
+
+// What a speed panel without bars says: once the run has ended, however it ended, that
+// nothing was measured, not that it is still to come.
+std::string emptyPanelText(const MapSubject& subject, bool reading) {
+    if (subject.result == nullptr) {
+        return "nothing measured yet";
+    }
+    return reading ? "nothing read back" : "nothing measured";
 }
 
 // A run that fills the drive: speeds per zone, failed blocks, the capacity test's real capacity.
-void drawFill(SvgBuilder& svg, const MapSubject& subject, const MapPalette& palette,
-              const RecordedPlaces& places, bool capacity) {
+double drawFill(MapCanvas& canvas, const MapSubject& subject, const RecordedPlaces& places,
+                bool capacity) {
     const MapScale scale{spaceOf(subject, places)};
     std::string subtitle = "From the first test file's start to the end of the free space, " +
                            sizeText(scale.spaceBytes);
@@ -123,111 +134,87 @@ void drawFill(SvgBuilder& svg, const MapSubject& subject, const MapPalette& pale
     if (subject.result == nullptr) {
         subtitle += "; the run goes on";
     }
-    drawTitle(svg, palette, subject.heading, subtitle);
+    const double pushed = drawTitle(canvas, subject.heading, subtitle);
+    canvas.shift = pushed;
     const auto columns = static_cast<std::size_t>(PlotWidth);
-    drawByteAxis(svg, scale, palette);
-    drawSpeedPanel(svg, scale, palette, speedBars(places, false, columns), WriteTop, "Write speed",
-                   palette.write, "write-speed");
-    drawSpeedPanel(svg, scale, palette, speedBars(places, true, columns), ReadTop,
-                   "Read-back speed", palette.read, "read-speed");
+    drawByteAxis(canvas, scale, scale.spaceBytes > 1);
+    drawSpeedPanel(canvas, scale, speedBars(places, false, columns), WriteTop, "Write speed",
+                   canvas.palette.write, "write-speed", emptyPanelText(subject, false));
+    drawSpeedPanel(canvas, scale, speedBars(places, true, columns), ReadTop, "Read-back speed",
+                   canvas.palette.read, "read-speed", emptyPanelText(subject, true));
     const std::vector<const MarkKind*> rows = markRows(capacity);
-    drawFailures(svg, scale, palette, places.files, rows);
-    std::vector<LegendItem> legend = {{palette.write, "write speed"},
-                                      {palette.read, "read-back speed"}};
+    drawFailures(canvas, scale, places.files, rows);
+    std::vector<LegendItem> legend = {{canvas.palette.write, "write speed", "write-speed"},
+                                      {canvas.palette.read, "read-back speed", "read-speed"}};
     for (const MarkKind* kind : rows) {
-        legend.push_back({palette.*kind->colour, std::string(kind->label)});
+        legend.push_back({canvas.palette.*kind->colour, std::string(kind->label),
+                          "failures-" + std::string(kind->id)});
     }
     if (capacity && subject.result != nullptr) {
-        const CapacityFigures& figures = subject.result->capacity;
-        if (figures.readBackDone && figures.overwrittenFound && figures.usedBefore >= 0) {
-            drawMarkLine(svg, palette, "real-capacity", scale.x(figures.goodBytes),
-                         "real capacity " + sizeText(figures.goodBytes + figures.usedBefore),
-                         false);
-            legend.push_back({palette.capacity, "real capacity: data beyond it is lost", true});
-        }
+        addCapacityFinding(canvas, scale, subject.result->capacity, legend);
     }
-    drawLegend(svg, palette, legend);
+    const double legendRows = drawLegend(canvas, legend);
+    return pushed + legendRows;
 }
 
-// Each sample of the quick check at its place, in a row for those that held and one for those
-// that were lost.
-void drawSamples(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
-                 const std::vector<QuickResult::Place>& places) {
-    const double rowHeight = (FailuresBottom - FailuresTop) / 2;
-    svg.text({{"x", svgNumber(PlotLeft)},
-              {"y", svgNumber(FailuresTop - 6)},
-              {"font-size", "12"},
-              {"fill", palette.ink}},
-             "Samples");
-    for (const bool held : {true, false}) {
-        std::vector<MarkSpan> spans;
-        for (const QuickResult::Place& place : places) {
-            if (place.held == held) {
-                spans.push_back({scale.x(place.position), scale.x(place.position)});
-            }
-        }
-        const double top = FailuresTop + (held ? 0 : rowHeight);
-        drawRowFrame(svg, palette, held ? "held" : "lost", top + 1, rowHeight - 2);
-        svg.open("g", {{"id", held ? "samples-held" : "samples-lost"},
-                       {"fill", held ? palette.held : palette.ioError}});
-        drawMarkRow(svg, std::move(spans), top + 1, rowHeight - 2);
-        svg.close("g");
-    }
-}
-
-// The quick check writes samples, not the space: the usable-capacity bounds over the drive's
-// claimed size.
-void drawQuick(SvgBuilder& svg, const MapSubject& subject, const MapPalette& palette) {
+// The quick check writes samples, not the space: each sample at its place, and the
+// usable-capacity bounds, over the drive's claimed size.
+double drawQuick(MapCanvas& canvas, const MapSubject& subject) {
     const QuickFindings* findings = subject.result ? &subject.result->quick : nullptr;
     const std::int64_t claimed =
         findings && findings->claimedBytes > 0 ? findings->claimedBytes : subject.spaceBytes;
     const MapScale scale{std::max<std::int64_t>(claimed, 1)};
-    drawTitle(svg, palette, subject.heading,
-              "Quick check over the drive's claimed size, " + sizeText(scale.spaceBytes) +
-                  ": samples, not every block, so no speed per zone");
-    drawByteAxis(svg, scale, palette);
+    std::string subtitle = "Quick check over the drive's claimed size, " +
+                           sizeText(scale.spaceBytes) +
+                           ": samples, not every block, so no speed per zone";
+    if (findings != nullptr && !findings->deviceOffsets) {
+        subtitle += "; samples in the order the file system gave out its space";
+    }
+    const double pushed = drawTitle(canvas, subject.heading, subtitle);
+    canvas.shift = pushed;
     std::vector<LegendItem> legend;
-    if (findings != nullptr && !findings->result.places.empty()) {
-        drawSamples(svg, scale, palette, findings->result.places);
-        legend.push_back({palette.held, "sample held"});
-        legend.push_back({palette.ioError, "sample lost"});
-    }
+    std::optional<CapacityBounds> bounds;
     if (findings != nullptr && findings->result.samples > 0) {
-        const CapacityBounds bounds = capacityBounds(*findings);
-        svg.add("rect", {{"x", svgNumber(PlotLeft)},
-                         {"y", svgNumber(WriteTop)},
-                         {"width", svgNumber(scale.x(bounds.low) - PlotLeft)},
-                         {"height", svgNumber(FailuresTop - 20 - WriteTop)},
-                         {"fill", palette.held},
-                         {"fill-opacity", "0.25"}});
-        legend.push_back({palette.held, "usable, as the samples show"});
-        drawMarkLine(svg, palette, "usable-low", scale.x(bounds.low),
-                     "usable at least " + sizeText(bounds.low), false);
-        if (bounds.high) {
-            drawMarkLine(svg, palette, "usable-high", scale.x(*bounds.high),
-                         "usable at most " + sizeText(*bounds.high), true);
-            legend.push_back({palette.capacity, "usable-capacity bounds", true});
-        }
+        bounds = capacityBounds(*findings);
+        canvas.rect("usable", {PlotLeft, WriteTop, scale.x(bounds->low) - PlotLeft,
+                               FailuresTop - 20 - WriteTop, canvas.palette.usable});
+        legend.push_back({canvas.palette.usable, "usable, as the samples show", "usable"});
     }
-    drawLegend(svg, palette, legend);
+    drawByteAxis(canvas, scale, scale.spaceBytes > 1);
+    if (findings != nullptr && !findings->result.places.empty()) {
+        drawSamples(canvas, scale, findings->result.places);
+        legend.push_back({canvas.palette.held, "sample held", "samples-held"});
+        legend.push_back({canvas.palette.lost, "sample lost", "samples-lost"});
+    }
+    if (bounds) {
+        const bool exact = bounds->high && *bounds->high == bounds->low;
+        drawMarkLine(canvas, "usable-low", scale.x(bounds->low),
+                     (exact ? "usable " : "usable at least ") + sizeText(bounds->low), false);
+        if (bounds->high && !exact) {
+            drawMarkLine(canvas, "usable-high", scale.x(*bounds->high),
+                         "usable at most " + sizeText(*bounds->high), true);
+        }
+        legend.push_back({canvas.palette.capacity, "usable-capacity bounds", "usable-low", true});
+    }
+    const double legendRows = drawLegend(canvas, legend);
+    return pushed + legendRows;
 }
 
 } // namespace
 
-std::string driveMapSvg(const MapSubject& subject, MapTheme theme) {
-    const MapPalette palette = paletteOf(theme);
+MapScene driveMapScene(const MapSubject& subject, MapTheme theme) {
+    MapCanvas canvas{{Width, Height, {}}, paletteOf(theme), {}};
     const RecordedPlaces places = subject.recorder ? subject.recorder->places() : RecordedPlaces{};
     const RunKind kind = subject.result ? subject.result->kind : subject.kind;
-    SvgBuilder svg(Width, Height);
-    svg.add(
-        "rect",
-        {{"width", svgNumber(Width)}, {"height", svgNumber(Height)}, {"fill", palette.background}});
-    svg.open("g", {{"font-family", "sans-serif"}});
-    if (kind == RunKind::Quick) {
-        drawQuick(svg, subject, palette);
-    } else {
-        drawFill(svg, subject, palette, places, kind == RunKind::Capacity);
-    }
-    svg.close("g");
-    return svg.finish();
+    canvas.rect({}, {0, 0, Width, Height, canvas.palette.background});
+    const double grown = kind == RunKind::Quick
+                             ? drawQuick(canvas, subject)
+                             : drawFill(canvas, subject, places, kind == RunKind::Capacity);
+    canvas.scene.height += grown;
+    std::get<SceneRect>(canvas.scene.items.front().shape).height = canvas.scene.height;
+    return std::move(canvas.scene);
+}
+
+std::string driveMapSvg(const MapSubject& subject, MapTheme theme) {
+    return sceneSvg(driveMapScene(subject, theme));
 }

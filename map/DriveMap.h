@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MapScene.h"
 #include "engine/DriveRun.h"
 #include "results/RunRecorder.h"
 
@@ -19,8 +20,12 @@ struct MapSubject {
     RunKind kind = RunKind::Plain; // what is running while result is nullptr
 };
 
-// The map as SVG text: a picture that scales to any size, the same in a file and in the window.
-// It shows write and read-back speed per zone, the failed blocks by kind at their places, the
-// capacity test's real capacity and the quick check's usable-capacity bounds. The recorder may
-// be read while its run goes on, from another thread.
+// The map as a picture of shapes, the same in a file and in the window: write and read-back
+// speed per zone, the failed blocks by kind at their places, the capacity test's real capacity,
+// the quick check's samples and usable-capacity bounds. Its texts are laid out by the map font's
+// metrics, none crossing another or the picture's edge; a long heading makes it taller. The
+// recorder may be read while its run goes on, from another thread.
+MapScene driveMapScene(const MapSubject& subject, MapTheme theme);
+
+// The map as SVG text.
 std::string driveMapSvg(const MapSubject& subject, MapTheme theme);

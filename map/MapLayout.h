@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
-// Where the map's parts lie, in the SVG's units, and how a byte offset maps to x.
+// Where the map's parts lie, in the picture's units, and how a byte offset maps to x.
 namespace MapLayout {
 
 constexpr double Width = 1000;
 constexpr double Height = 580;
+// No text comes nearer the picture's sides than this.
+constexpr double SideMargin = 8;
 constexpr double PlotLeft = 80;
 constexpr double PlotRight = 980;
 constexpr double PlotWidth = PlotRight - PlotLeft;

@@ -57,7 +57,8 @@ std::vector<const MarkKind*> markRows(bool capacity) {
     return rows;
 }
 
-void drawMarkRow(SvgBuilder& svg, std::vector<MarkSpan> spans, double top, double height) {
+void drawMarkRow(MapCanvas& canvas, std::string_view group, const std::string& colour,
+                 std::vector<MarkSpan> spans, double top, double height) {
     for (MarkSpan& span : spans) {
         span.to = std::max(span.to, span.from + NarrowestMark);
     }
@@ -72,40 +73,25 @@ void drawMarkRow(SvgBuilder& svg, std::vector<MarkSpan> spans, double top, doubl
         }
     }
     for (const MarkSpan& span : merged) {
-        svg.rect(span.from, top, span.to - span.from, height);
+        canvas.rect(group, {span.from, top, span.to - span.from, height, colour});
     }
 }
 
-void drawRowFrame(SvgBuilder& svg, const MapPalette& palette, std::string_view label, double top,
-                  double height) {
-    svg.add("rect", {{"x", svgNumber(PlotLeft)},
-                     {"y", svgNumber(top)},
-                     {"width", svgNumber(PlotWidth)},
-                     {"height", svgNumber(height)},
-                     {"fill", palette.faint},
-                     {"fill-opacity", "0.35"}});
-    svg.text({{"x", svgNumber(PlotLeft - 6)},
-              {"y", svgNumber(top + height / 2 + 3)},
-              {"font-size", "9"},
-              {"text-anchor", "end"},
-              {"fill", palette.ink}},
-             label);
+void drawRowFrame(MapCanvas& canvas, std::string_view label, double top, double height) {
+    canvas.rect({}, {PlotLeft, top, PlotWidth, height, canvas.palette.band});
+    canvas.text({}, {PlotLeft - 6, top + height / 2 + 3, std::string(label), canvas.palette.ink, 9,
+                     false, TextAnchor::End});
 }
 
-void drawFailures(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
-                  const std::vector<FileRecord>& files, const std::vector<const MarkKind*>& rows) {
+void drawFailures(MapCanvas& canvas, const MapScale& scale, const std::vector<FileRecord>& files,
+                  const std::vector<const MarkKind*>& rows) {
     const double rowHeight = (FailuresBottom - FailuresTop) / static_cast<double>(rows.size());
-    svg.text({{"x", svgNumber(PlotLeft)},
-              {"y", svgNumber(FailuresTop - 6)},
-              {"font-size", "12"},
-              {"fill", palette.ink}},
-             "Failed blocks");
+    canvas.text({}, {PlotLeft, FailuresTop - 6, "Failed blocks", canvas.palette.ink, 12});
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const MarkKind& kind = *rows[row];
         const double top = FailuresTop + static_cast<double>(row) * rowHeight;
-        drawRowFrame(svg, palette, kind.label, top + 1, rowHeight - 2);
-        svg.open("g", {{"id", "failures-" + std::string(kind.id)}, {"fill", palette.*kind.colour}});
-        drawMarkRow(svg, spansOf(scale, files, kind), top + 1, rowHeight - 2);
-        svg.close("g");
+        drawRowFrame(canvas, kind.label, top + 1, rowHeight - 2);
+        drawMarkRow(canvas, "failures-" + std::string(kind.id), canvas.palette.*kind.colour,
+                    spansOf(scale, files, kind), top + 1, rowHeight - 2);
     }
 }

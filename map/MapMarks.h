@@ -1,8 +1,8 @@
 #pragma once
 
+#include "MapCanvas.h"
 #include "MapLayout.h"
 #include "MapPalette.h"
-#include "SvgBuilder.h"
 #include "results/RunRecorder.h"
 
 #include <string>
@@ -24,11 +24,11 @@ struct MarkSpan {
 
 // The spans as marks in a row from top down, at least a pixel and a half wide; marks that would
 // touch are drawn as one.
-void drawMarkRow(SvgBuilder& svg, std::vector<MarkSpan> spans, double top, double height);
+void drawMarkRow(MapCanvas& canvas, std::string_view group, const std::string& colour,
+                 std::vector<MarkSpan> spans, double top, double height);
 
 // A row's background and its label at the left of the plot.
-void drawRowFrame(SvgBuilder& svg, const MapPalette& palette, std::string_view label, double top,
-                  double height);
+void drawRowFrame(MapCanvas& canvas, std::string_view label, double top, double height);
 
 // The kind of failed blocks: the capacity test's finding by its name, else an I/O error (a code)
 // or a mismatch.
@@ -40,5 +40,5 @@ std::vector<const MarkKind*> markRows(bool capacity);
 
 // Each failed block as a mark at its place in its kind's row, at least a pixel wide; marks that
 // would touch are drawn as one.
-void drawFailures(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
-                  const std::vector<FileRecord>& files, const std::vector<const MarkKind*>& rows);
+void drawFailures(MapCanvas& canvas, const MapScale& scale, const std::vector<FileRecord>& files,
+                  const std::vector<const MarkKind*>& rows);

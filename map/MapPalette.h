@@ -4,11 +4,13 @@
 
 #include <string>
 
-// The map's colours for a theme: each readable on that theme's background.
+// The map's colours for a theme: each readable on that theme's background, and each thing the
+// map tells apart in a colour of its own.
 struct MapPalette {
     std::string background;
     std::string ink;   // text and axes
-    std::string faint; // grid lines and empty bands
+    std::string faint; // grid lines
+    std::string band;  // behind a row of marks
     std::string write;
     std::string read;
     std::string ioError;
@@ -19,6 +21,8 @@ struct MapPalette {
     std::string unreadable;
     std::string capacity; // the real capacity and the usable bounds
     std::string held;     // a quick-check sample that held
+    std::string lost;     // a quick-check sample that was lost
+    std::string usable;   // the part of the drive the samples show usable
 };
 
 MapPalette paletteOf(MapTheme theme);

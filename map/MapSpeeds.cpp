@@ -24,6 +24,27 @@ std::string speedText(double mbPerSecond, double step) {
     return fixedText(mbPerSecond, step >= 1 ? 0 : step >= 0.1 ? 1 : 2);
 }
 
+struct ByteUnit {
+    double bytes;
+    const char* name;
+};
+
+// One unit for all of an axis's labels, as sizes are written elsewhere: MB, or GB from where
+// the space would read as 1000 MB.
+ByteUnit byteUnitFor(double space) {
+    if (space >= 999.95 * BytesPerMB) {
+        return {1000.0 * BytesPerMB, "GB"};
+    }
+    return space >= BytesPerMB ? ByteUnit{BytesPerMB, "MB"} : ByteUnit{1, "bytes"};
+}
+
+// A tick's label with as many decimals as its step needs.
+std::string byteText(double at, double step, ByteUnit unit) {
+    const double stepInUnit = step / unit.bytes;
+    const int decimals = stepInUnit >= 1 ? 0 : stepInUnit >= 0.1 ? 1 : stepInUnit >= 0.01 ? 2 : 3;
+    return fixedText(at / unit.bytes, decimals) + " " + unit.name;
+}
+
 } // namespace
 
 std::vector<SpeedBar> speedBars(const RecordedPlaces& places, bool reading, std::size_t most) {
@@ -41,83 +62,58 @@ std::vector<SpeedBar> speedBars(const RecordedPlaces& places, bool reading, std:
     return bars;
 }
 
-void drawSpeedPanel(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
-                    const std::vector<SpeedBar>& bars, double top, std::string_view title,
-                    const std::string& colour, std::string_view id) {
-    svg.text({{"x", svgNumber(PlotLeft)},
-              {"y", svgNumber(top - 6)},
-              {"font-size", "12"},
-              {"fill", palette.ink}},
-             title);
+void drawSpeedPanel(MapCanvas& canvas, const MapScale& scale, const std::vector<SpeedBar>& bars,
+                    double top, std::string_view title, const std::string& colour,
+                    std::string_view id, const std::string& empty) {
+    const MapPalette& palette = canvas.palette;
+    canvas.text({}, {PlotLeft, top - 6, std::string(title), palette.ink, 12});
     const double bottom = top + PanelHeight;
     double fastest = 0;
     for (const SpeedBar& bar : bars) {
         fastest = std::max(fastest, bar.bytesPerSecond / 1e6);
     }
     if (fastest <= 0) {
-        svg.add("rect", {{"x", svgNumber(PlotLeft)},
-                         {"y", svgNumber(top)},
-                         {"width", svgNumber(PlotWidth)},
-                         {"height", svgNumber(PanelHeight)},
-                         {"fill", "none"},
-                         {"stroke", palette.faint}});
-        svg.text({{"x", svgNumber(PlotLeft + PlotWidth / 2)},
-                  {"y", svgNumber(top + PanelHeight / 2)},
-                  {"font-size", "12"},
-                  {"text-anchor", "middle"},
-                  {"fill", palette.ink}},
-                 "nothing measured yet");
+        for (const double y : {top, bottom}) {
+            canvas.line({}, {PlotLeft, y, PlotRight, y, palette.faint});
+        }
+        for (const double x : {PlotLeft, PlotRight}) {
+            canvas.line({}, {x, top, x, bottom, palette.faint});
+        }
+        canvas.text({}, {PlotLeft + PlotWidth / 2, top + PanelHeight / 2, empty, palette.ink, 12,
+                         false, TextAnchor::Middle});
         return;
     }
     const double step = niceStep(fastest / 4);
     const double ceiling = std::ceil(fastest / step) * step;
-    svg.open("g", {{"stroke", palette.faint}, {"stroke-width", "1"}});
     for (double value = 0; value <= ceiling + step / 2; value += step) {
         const double y = bottom - value / ceiling * PanelHeight;
-        svg.add("line", {{"x1", svgNumber(PlotLeft)},
-                         {"y1", svgNumber(y)},
-                         {"x2", svgNumber(PlotRight)},
-                         {"y2", svgNumber(y)}});
+        canvas.line({}, {PlotLeft, y, PlotRight, y, palette.faint});
+        canvas.text({}, {PlotLeft - 6, y + 3.5, speedText(value, step), palette.ink, 10, false,
+                         TextAnchor::End});
     }
-    svg.close("g");
-    svg.open("g", {{"font-size", "10"}, {"text-anchor", "end"}, {"fill", palette.ink}});
-    for (double value = 0; value <= ceiling + step / 2; value += step) {
-        const double y = bottom - value / ceiling * PanelHeight;
-        svg.text({{"x", svgNumber(PlotLeft - 6)}, {"y", svgNumber(y + 3.5)}},
-                 speedText(value, step));
-    }
-    svg.text({{"x", svgNumber(PlotLeft - 6)}, {"y", svgNumber(top - 6)}}, "MB/s");
-    svg.close("g");
-    svg.open("g", {{"id", std::string(id)}, {"fill", colour}});
+    canvas.text({}, {PlotLeft - 6, top - 12, "MB/s", palette.ink, 10, false, TextAnchor::End});
     for (const SpeedBar& bar : bars) {
         const double x = scale.x(bar.from);
         const double height = bar.bytesPerSecond / 1e6 / ceiling * PanelHeight;
-        svg.rect(x, bottom - height, std::max(scale.x(bar.to) - x, 0.5), height);
+        canvas.rect(id, {x, bottom - height, std::max(scale.x(bar.to) - x, 0.5), height, colour});
     }
-    svg.close("g");
 }
 
-void drawByteAxis(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette) {
-    const double step = niceStep(static_cast<double>(scale.spaceBytes) / 8);
-    svg.open("g", {{"stroke", palette.faint}, {"stroke-width", "1"}});
-    for (double at = step; at < static_cast<double>(scale.spaceBytes); at += step) {
+void drawByteAxis(MapCanvas& canvas, const MapScale& scale, bool known) {
+    const MapPalette& palette = canvas.palette;
+    canvas.line({}, {PlotLeft, AxisY, PlotRight, AxisY, palette.ink});
+    if (!known) {
+        return;
+    }
+    const double space = static_cast<double>(scale.spaceBytes);
+    const double step = niceStep(space / 8);
+    const ByteUnit unit = byteUnitFor(space);
+    for (double at = 0; at <= space; at += step) {
         const double x = scale.x(static_cast<std::int64_t>(at));
-        svg.add("line", {{"x1", svgNumber(x)},
-                         {"y1", svgNumber(WriteTop)},
-                         {"x2", svgNumber(x)},
-                         {"y2", svgNumber(AxisY)}});
+        if (at > 0 && at < space) {
+            canvas.line({}, {x, WriteTop, x, AxisY, palette.faint});
+        }
+        canvas.freeText({}, {x, AxisY + 14, byteText(at, step, unit), palette.ink, 10, false,
+                             TextAnchor::Middle});
     }
-    svg.close("g");
-    svg.add("line", {{"x1", svgNumber(PlotLeft)},
-                     {"y1", svgNumber(AxisY)},
-                     {"x2", svgNumber(PlotRight)},
-                     {"y2", svgNumber(AxisY)},
-                     {"stroke", palette.ink}});
-    svg.open("g", {{"font-size", "10"}, {"text-anchor", "middle"}, {"fill", palette.ink}});
-    for (double at = 0; at <= static_cast<double>(scale.spaceBytes); at += step) {
-        const auto offset = static_cast<std::int64_t>(at);
-        svg.text({{"x", svgNumber(scale.x(offset))}, {"y", svgNumber(AxisY + 14)}},
-                 offset == 0 ? "0" : sizeText(offset));
-    }
-    svg.close("g");
 }

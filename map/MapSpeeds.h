@@ -1,8 +1,8 @@
 #pragma once
 
+#include "MapCanvas.h"
 #include "MapLayout.h"
 #include "MapPalette.h"
-#include "SvgBuilder.h"
 #include "results/RunRecorder.h"
 
 #include <cstdint>
@@ -21,10 +21,11 @@ struct SpeedBar {
 std::vector<SpeedBar> speedBars(const RecordedPlaces& places, bool reading, std::size_t most);
 
 // The bars in a panel from top down, with its title and a speed axis in MB/s; the bars in a
-// group with the given id.
-void drawSpeedPanel(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette,
-                    const std::vector<SpeedBar>& bars, double top, std::string_view title,
-                    const std::string& colour, std::string_view id);
+// group with the given id. Without bars the panel says why: empty.
+void drawSpeedPanel(MapCanvas& canvas, const MapScale& scale, const std::vector<SpeedBar>& bars,
+                    double top, std::string_view title, const std::string& colour,
+                    std::string_view id, const std::string& empty);
 
-// The byte axis under the map with grid lines through the panels, labelled in MB or GB.
-void drawByteAxis(SvgBuilder& svg, const MapScale& scale, const MapPalette& palette);
+// The byte axis under the map with grid lines through the panels, each label with its unit;
+// without labels while the space is not known.
+void drawByteAxis(MapCanvas& canvas, const MapScale& scale, bool known);

@@ -93,6 +93,17 @@ std::string xmlEscaped(std::string_view text) {
     return escaped;
 }
 
+std::string shownText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    while (!text.empty()) {
+        const auto [code, length] = decodeUtf8(text);
+        text.remove_prefix(length);
+        appendUtf8(shown, allowedInXml(code));
+    }
+    return shown;
+}
+
 std::string svgNumber(double value) {
     const double rounded = std::round(value * 100) / 100;
     char text[32];
@@ -140,13 +151,6 @@ void SvgBuilder::add(std::string_view tag, std::initializer_list<Attribute> list
     out_ += tag;
     attributes(list);
     out_ += "/>\n";
-}
-
-void SvgBuilder::rect(double x, double y, double width, double height) {
-    add("rect", {{"x", svgNumber(x)},
-                 {"y", svgNumber(y)},
-                 {"width", svgNumber(width)},
-                 {"height", svgNumber(height)}});
 }
 
 void SvgBuilder::text(std::initializer_list<Attribute> list, std::string_view content) {

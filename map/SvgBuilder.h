@@ -9,6 +9,10 @@
 // by visible ones, so that the document stays well-formed whatever a drive's label holds.
 std::string xmlEscaped(std::string_view text);
 
+// text as it can be shown: control characters as their control pictures, bytes that are not
+// UTF-8 as the replacement character.
+std::string shownText(std::string_view text);
+
 // A number as SVG writes it: at most two decimals, no trailing zeros.
 std::string svgNumber(double value);
 
@@ -27,7 +31,6 @@ public:
     void close(std::string_view tag);
     // An element without content.
     void add(std::string_view tag, std::initializer_list<Attribute> attributes);
-    void rect(double x, double y, double width, double height);
     void text(std::initializer_list<Attribute> attributes, std::string_view content);
     // The document, ended.
     std::string finish();

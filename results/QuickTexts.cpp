@@ -40,6 +40,9 @@ std::string capacityText(const QuickFindings& findings) {
     if (!bounds.high) {
         return "usable capacity at least " + sizeText(bounds.low) + claimedText(findings);
     }
+    if (*bounds.high == bounds.low) {
+        return "usable capacity " + sizeText(bounds.low) + claimedText(findings);
+    }
     const std::int64_t middle = bounds.low + (*bounds.high - bounds.low) / 2;
     return "usable capacity " + sizeText(middle) + " \u00b1 " + sizeText(*bounds.high - middle) +
            " (" + sizeText(bounds.low) + " to " + sizeText(*bounds.high) + ")" +

@@ -1,15 +1,19 @@
 #include "MapWindow.h"
 
+#include "ExplainedError.h"
 #include "FormTexts.h"
 #include "HandlerExceptions.h"
+#include "MapPicture.h"
 #include "SaveFiles.h"
-#include "SvgPicture.h"
+#include "map/SceneSvg.h"
+#include "mappaint/SceneImage.h"
 
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,7 +30,7 @@ MapWindow::MapWindow(MapSource source, QWidget* parent)
     header_->setTextFormat(Qt::PlainText);
     header_->setWordWrap(true);
     header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    picture_ = new SvgPicture(this);
+    picture_ = new MapPicture(this);
     SavePictureButton = new QPushButton("Save &picture...", this);
     SaveReportButton = new QPushButton("Save &report...", this);
     SaveReportButton->setToolTip("Saves the run's report in JSON, as orvalin-cli --report writes "
@@ -57,10 +61,9 @@ MapWindow::MapWindow(MapSource source, QWidget* parent)
 
 void MapWindow::refresh() {
     const MapSubject subject = source_.subject();
-    std::string svg = driveMapSvg(subject, theme());
-    if (svg != drawn_) {
-        drawn_ = std::move(svg);
-        picture_->setSvg(QByteArray::fromStdString(drawn_));
+    MapScene scene = driveMapScene(subject, theme());
+    if (scene != picture_->scene()) {
+        picture_->setScene(std::move(scene));
     }
     header_->setText(QString::fromStdString(subject.heading));
     SaveReportButton->setEnabled(subject.result != nullptr);
@@ -70,8 +73,28 @@ QString MapWindow::heading() const {
     return header_->text();
 }
 
-const QByteArray& MapWindow::shownSvg() const {
-    return picture_->svg();
+const MapScene& MapWindow::shownScene() const {
+    return picture_->scene();
+}
+
+void MapWindow::fitWithin(const QRect& available) {
+    const QRect frame = frameGeometry();
+    const QMargins framed(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                          frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    // Before a window manager has framed the window: room for a title bar and borders.
+    const QMargins decoration = framed.isNull() ? QMargins(4, 32, 4, 4) : framed;
+    const QSize room = available.size().shrunkBy(decoration);
+    layout()->activate();
+    const QSize around = size() - picture_->size();
+    const QSizeF picture = picture_->pictureSize();
+    const QSize fitted =
+        picture.scaled((room - around).boundedTo(picture_->pictureSize() * 2), Qt::KeepAspectRatio)
+            .toSize();
+    resize((fitted + around).boundedTo(room));
+    // A framed window is moved by its frame's corner, one not yet framed by its own.
+    const QSize spare = room - size();
+    const QPoint inside = framed.isNull() ? QPoint(decoration.left(), decoration.top()) : QPoint();
+    move(available.topLeft() + inside + QPoint(spare.width() / 2, spare.height() / 2));
 }
 
 // Dark when the palette's background is darker than its text, as dark desktop themes make it.
@@ -84,9 +107,13 @@ MapTheme MapWindow::theme() const {
 
 void MapWindow::savePictureAs(const QString& path) const {
     if (path.endsWith(".png", Qt::CaseInsensitive)) {
-        savePng(path, drawn_, picture_->pictureSize() * PngScale);
+        const QByteArray png = scenePng(picture_->scene(), PngScale);
+        saveText(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } else if (path.endsWith(".svg", Qt::CaseInsensitive)) {
+        saveText(path, sceneSvg(picture_->scene()));
     } else {
-        saveText(path, drawn_);
+        throw ExplainedError("Could not save \"" + path.toStdString() + "\"",
+                             "a picture's name ends in .svg or .png");
     }
 }
 
@@ -106,6 +133,10 @@ void MapWindow::follow(bool runGoing) {
 
 void MapWindow::showEvent(QShowEvent* event) {
     refresh();
+    if (!fitted_ && screen() != nullptr) {
+        fitted_ = true;
+        fitWithin(screen()->availableGeometry());
+    }
     if (runGoing_) {
         redraw_.start();
     }

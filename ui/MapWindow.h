@@ -10,7 +10,7 @@
 
 class QLabel;
 class QPushButton;
-class SvgPicture;
+class MapPicture;
 
 // Where the map window takes what it shows and saves.
 struct MapSource {
@@ -36,11 +36,15 @@ public:
     // once more.
     void follow(bool runGoing);
     QString heading() const;
-    const QByteArray& shownSvg() const;
+    const MapScene& shownScene() const;
     MapTheme theme() const;
+    // Sizes the window to show the whole picture within available (a screen's room for
+    // windows), as large as it fits up to twice its own size, and moves it there.
+    void fitWithin(const QRect& available);
 
-    // Write the map shown (PNG when the name ends in .png, else SVG) and the run's report; they
-    // throw ExplainedError when the file cannot be written.
+    // Write the map shown (PNG when the name ends in .png, SVG when in .svg, either case) and
+    // the run's report; they throw ExplainedError when the file cannot be written, or the
+    // picture's name ends otherwise.
     void savePictureAs(const QString& path) const;
     void saveReportAs(const QString& path) const;
 
@@ -58,8 +62,8 @@ private:
 
     MapSource source_;
     QLabel* header_ = nullptr;
-    SvgPicture* picture_ = nullptr;
-    std::string drawn_;
+    MapPicture* picture_ = nullptr;
     QTimer redraw_;
     bool runGoing_ = false;
+    bool fitted_ = false;
 };

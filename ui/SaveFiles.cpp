@@ -2,11 +2,7 @@
 
 #include "ExplainedError.h"
 
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
 #include <QSaveFile>
-#include <QSvgRenderer>
 
 namespace {
 
@@ -24,20 +20,5 @@ void saveText(const QString& path, std::string_view text) {
             static_cast<qint64>(text.size()) ||
         !file.commit()) {
         notSaved(path, file.errorString());
-    }
-}
-
-void savePng(const QString& path, std::string_view svg, QSize size) {
-    QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-    }
-    QImageWriter writer(path, "png");
-    if (!writer.write(image)) {
-        notSaved(path, writer.errorString());
     }
 }

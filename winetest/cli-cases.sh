@@ -230,6 +230,20 @@ quick)
     expect_eq "files on the drive" "$(ls -A "$work/e")" ""
     expect_eq "free bytes" "$(df --output=avail -B1 "$work/e" | tail -1)" "$free"
     ;;
+map)
+    # A PNG map is painted without a display; a name that is neither .png nor .svg is refused
+    # before the run.
+    mapDrive e $((2 * MiB))
+    runCli --map "Z:${work//\//\\}\\map.PNG" E:
+    expect_eq "exit status" $status 0
+    expect_eq "PNG signature" "$(head -c 8 "$work/map.PNG" | od -An -tx1 | tr -d ' ')" 89504e470d0a1a0a
+    expect_eq "messages" "$(grep -v '^PASS E: ' <<<"$err")" ""
+    rm -f "$work"/e/*.XXX
+    runCli --map "Z:${work//\//\\}\\map.gif" E:
+    expect_eq "exit status" $status 2
+    expect_eq "test files on the drive" "$(testFiles "$work/e")" ""
+    [ ! -e "$work/map.gif" ] || fail "a map was written under a name it refuses"
+    ;;
 list)
     mapDrive f $((2 * MiB))
     echo STICK >"$work/f/.windows-label"

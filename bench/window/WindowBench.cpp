@@ -17,7 +17,7 @@
 #include "testbed/ThrottledVolume.h"
 #include "ui/DriveCombo.h"
 #include "ui/HandlerExceptions.h"
-#include "ui/SvgPicture.h"
+#include "ui/MapPicture.h"
 #include "ui/TForm1.h"
 
 #include <QImage>
@@ -123,25 +123,26 @@ void gapRows(const char* kind, TForm1& form, QPushButton* button,
                     mapOpen ? "open" : "closed", gap, secondsSince(start));
     }
     // What one redraw of the map costs the window while a run goes on: the picture drawn, then
-    // read and painted.
+    // painted.
     constexpr int Redraws = 10;
-    SvgPicture picture;
+    MapPicture picture;
     picture.resize(960, 540);
     QImage painted(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    std::string svg;
+    std::size_t shapes = 0;
     double drawing = 0;
     double showing = 0;
     for (int redraw = 0; redraw < Redraws; ++redraw) {
         const auto start = std::chrono::steady_clock::now();
-        svg = driveMapSvg(form.mapSubject(), MapTheme::Light);
+        MapScene scene = driveMapScene(form.mapSubject(), MapTheme::Light);
         drawing += secondsSince(start);
+        shapes = scene.items.size();
         const auto shown = std::chrono::steady_clock::now();
-        picture.setSvg(QByteArray::fromStdString(svg));
+        picture.setScene(std::move(scene));
         picture.render(&painted);
         showing += secondsSince(shown);
     }
-    std::printf("%s, one redraw of the map: %.1f ms drawing %zu bytes of SVG, %.1f ms showing it\n",
-                kind, drawing * 1000 / Redraws, svg.size(), showing * 1000 / Redraws);
+    std::printf("%s, one redraw of the map: %.1f ms drawing %zu shapes, %.1f ms showing them\n",
+                kind, drawing * 1000 / Redraws, shapes, showing * 1000 / Redraws);
     MapWindow& map = *form.mapWindow();
     map.close();
     empty();

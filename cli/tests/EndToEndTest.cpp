@@ -719,6 +719,34 @@ TEST(EndToEnd, AMapFileShowsASmallRunInAHundredZonesOrMore) {
     fs::remove(map);
 }
 
+// A map named .png is a PNG image, painted without a display; another ending is refused before
+// anything is written.
+TEST(EndToEnd, AMapNamedPngIsAnImageAndAnotherEndingIsRefused) {
+    std::unique_ptr<ScratchVolume> volume;
+    mountTmpfs(volume, 4 * MiB);
+    if (!volume) {
+        return;
+    }
+    const std::string png = volume->mountPath() + "-map.PNG";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    const CliResult run = runCli({"--map", png, volume->mountPath()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(bytes.starts_with("\x89PNG\r\n\x1a\n")) << bytes.size() << " bytes";
+    EXPECT_EQ(run.err.find("QStandardPaths"), std::string::npos) << run.err;
+    fs::remove(png);
+
+    const std::string jpeg = volume->mountPath() + "-map.jpg";
+    const std::vector<std::string> before = entriesOf(volume->mountPath());
+    const CliResult refused = runCli({"--map", jpeg, volume->mountPath()});
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_FALSE(fs::exists(jpeg));
+    EXPECT_EQ(entriesOf(volume->mountPath()), before) << "no run";
+}
+
 TEST(EndToEnd, AStoppedRunStillWritesItsMap) {
     std::unique_ptr<ScratchVolume> volume;
     mountTmpfs(volume, 256 * MiB);

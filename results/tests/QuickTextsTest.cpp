@@ -64,6 +64,13 @@ TEST(QuickVerdictTest, FailsWithTheShareLostAndTheCapacityBetweenItsBounds) {
                              "offset); 1 min 15 s");
 }
 
+// Where the bounds meet the capacity is known exactly: one figure, no "± 0 bytes".
+TEST(QuickVerdictTest, BoundsThatMeetGiveOneExactFigure) {
+    const Verdict verdict = quickVerdict(outcome(768, 60 * MB));
+    EXPECT_EQ(verdict.basis, "768 of 1,024 samples lost (75.0%); usable capacity 60.0 MB of the "
+                             "256.0 MB claimed (by device offset); 1 min 15 s");
+}
+
 // In allocation order a sample's device offset lies up to the slack above its position, and
 // the shortest distance between samples sharing storage caps the capacity.
 TEST(QuickVerdictTest, InAllocationOrderTheUpperBoundTakesTheSlack) {

@@ -1,8 +1,10 @@
 #include "FormFixture.h"
 #include "engine/tests/ShrunkDevice.h"
 #include "map/DriveMap.h"
+#include "map/SceneSvg.h"
 #include "ui/ExplainedError.h"
 #include "ui/HandlerExceptions.h"
+#include "ui/MapPicture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +17,6 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,8 +54,8 @@ QPalette darkPalette() {
     return dark;
 }
 
-QByteArray drawnFor(const TForm1& form, MapTheme theme) {
-    return QByteArray::fromStdString(driveMapSvg(form.mapSubject(), theme));
+MapScene drawnFor(const TForm1& form, MapTheme theme) {
+    return driveMapScene(form.mapSubject(), theme);
 }
 
 } // namespace
@@ -71,6 +72,8 @@ private slots:
     void headerTellsTheVerdictLineOnceARunHasEnded();
     void mapTakesItsThemeFromThePalette();
     void picturesSavedAsSvgAndPngReadBack();
+    void mapWindowFitsTheScreen_data();
+    void mapWindowFitsTheScreen();
     void aPictureThatCannotBeSavedGoesToTheErrorBox();
     void reportSavedOnceTheRunHasEndedIsTheCommandLinesForOneDrive_data();
     void reportSavedOnceTheRunHasEndedIsTheCommandLinesForOneDrive();
@@ -124,7 +127,7 @@ void MapWindowTest::mapFollowsARunAtLeastOnceASecond() {
     }
     constexpr qint64 SlowMilliseconds = 3000;
     QElapsedTimer clock;
-    QByteArray lastShown;
+    MapScene lastShown;
     int updates = 0;
     qint64 behindSince = -1;
     qint64 longestBehind = 0;
@@ -139,11 +142,11 @@ void MapWindowTest::mapFollowsARunAtLeastOnceASecond() {
         if (clock.elapsed() >= SlowMilliseconds) {
             return;
         }
-        if (map->shownSvg() != lastShown) {
-            lastShown = map->shownSvg();
+        if (map->shownScene() != lastShown) {
+            lastShown = map->shownScene();
             ++updates;
         }
-        if (map->shownSvg() == drawnFor(form, map->theme())) {
+        if (map->shownScene() == drawnFor(form, map->theme())) {
             behindSince = -1;
         } else if (behindSince < 0) {
             behindSince = clock.elapsed();
@@ -159,7 +162,7 @@ void MapWindowTest::mapFollowsARunAtLeastOnceASecond() {
     QVERIFY2(longestBehind < 1000, qPrintable(QString::number(longestBehind)));
     headings.removeDuplicates();
     QCOMPARE(headings, {"E: (" + QString::fromStdString(fixture.folder('E')) + ")"});
-    QCOMPARE(form.mapWindow()->shownSvg(), drawnFor(form, form.mapWindow()->theme()));
+    QCOMPARE(form.mapWindow()->shownScene(), drawnFor(form, form.mapWindow()->theme()));
     QCOMPARE(form.mapWindow()->heading(), form.toolTip());
 }
 
@@ -210,12 +213,12 @@ void MapWindowTest::mapTakesItsThemeFromThePalette() {
         QTest::mouseClick(form.MapButton, Qt::LeftButton);
         const MapWindow& map = *form.mapWindow();
         QCOMPARE(map.theme(), MapTheme::Light);
-        QCOMPARE(map.shownSvg(), drawnFor(form, MapTheme::Light));
+        QCOMPARE(map.shownScene(), drawnFor(form, MapTheme::Light));
 
         // A desktop switched to a dark theme while the map is open.
         QApplication::setPalette(darkPalette());
         QTRY_COMPARE(map.theme(), MapTheme::Dark);
-        QCOMPARE(map.shownSvg(), drawnFor(form, MapTheme::Dark));
+        QCOMPARE(map.shownScene(), drawnFor(form, MapTheme::Dark));
         QVERIFY(drawnFor(form, MapTheme::Dark) != drawnFor(form, MapTheme::Light));
     }
     QApplication::setPalette(previous);
@@ -231,12 +234,12 @@ void MapWindowTest::picturesSavedAsSvgAndPngReadBack() {
     const MapWindow& map = *form.mapWindow();
     QTemporaryDir folder;
 
-    const QString svgPath = folder.filePath("map.svg");
+    const QString svgPath = folder.filePath("map.Svg");
     map.savePictureAs(svgPath);
     QFile svg(svgPath);
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray saved = svg.readAll();
-    QCOMPARE(saved, map.shownSvg());
+    QCOMPARE(saved, QByteArray::fromStdString(sceneSvg(map.shownScene())));
     QXmlStreamReader xml(saved);
     QVERIFY(xml.readNextStartElement());
     QCOMPARE(xml.name(), QStringLiteral("svg"));
@@ -250,9 +253,54 @@ void MapWindowTest::picturesSavedAsSvgAndPngReadBack() {
     QImageReader png(pngPath);
     QCOMPARE(png.format(), QByteArray("png"));
     const QImage image = png.read();
-    QCOMPARE(image.size(), QSvgRenderer(saved).defaultSize() * 2);
+    QCOMPARE(image.size(), QSize(static_cast<int>(map.shownScene().width),
+                                 static_cast<int>(map.shownScene().height)) *
+                               2);
     // Drawn, not left blank: the picture's background covers the image.
     QCOMPARE(image.pixelColor(0, 0).alpha(), 255);
+
+    // Another ending is no picture the window can write.
+    const QString jpeg = folder.filePath("map.jpg");
+    QVERIFY_THROWS_EXCEPTION(ExplainedError, map.savePictureAs(jpeg));
+    QVERIFY(!QFile::exists(jpeg));
+}
+
+void MapWindowTest::mapWindowFitsTheScreen_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::newRow("1280 x 800") << QRect(0, 0, 1280, 800);
+    QTest::newRow("1024 x 768") << QRect(0, 0, 1024, 768);
+    QTest::newRow("1024 x 768, taskbar above") << QRect(0, 48, 1024, 720);
+}
+
+// The whole window and its buttons within the screen's room, the picture scaled to fit it and
+// still large enough to read.
+void MapWindowTest::mapWindowFitsTheScreen() {
+    QFETCH(QRect, screen);
+    FormFixture fixture(64 * 512);
+    TForm1& form = *fixture.form;
+    form.show();
+    fixture.pick('E');
+    QTest::mouseClick(form.TestButton, Qt::LeftButton);
+    QTest::mouseClick(form.MapButton, Qt::LeftButton);
+    MapWindow& map = *form.mapWindow();
+    map.fitWithin(screen);
+    QVERIFY2(screen.contains(map.frameGeometry()),
+             qPrintable(QString("%1,%2 %3x%4")
+                            .arg(map.frameGeometry().x())
+                            .arg(map.frameGeometry().y())
+                            .arg(map.frameGeometry().width())
+                            .arg(map.frameGeometry().height())));
+    QVERIFY(screen.contains(map.geometry()));
+    QVERIFY(map.rect().contains(map.SavePictureButton->geometry()));
+    const auto* picture = map.findChild<MapPicture*>();
+    const double scale = std::min(picture->width() / map.shownScene().width,
+                                  picture->height() / map.shownScene().height);
+    QVERIFY2(scale >= 0.85, qPrintable(QString::number(scale)));
+    // The screen the window opens on: it fits there too.
+    map.close();
+    MapWindow opened({[&form] { return form.mapSubject(); }, [] { return std::string(); }});
+    opened.show();
+    QVERIFY(opened.screen()->availableGeometry().contains(opened.frameGeometry()));
 }
 
 void MapWindowTest::aPictureThatCannotBeSavedGoesToTheErrorBox() {
