@@ -129,19 +129,22 @@ double drawFill(MapCanvas& canvas, const MapSubject& subject, const RecordedPlac
     std::string subtitle = "From the first test file's start to the end of the free space, " +
                            sizeText(scale.spaceBytes);
     if (places.zoneBytes > 0) {
-        subtitle += "; speed per zone of " + sizeText(places.zoneBytes);
+        subtitle +=
+            "; speed per zone of " + sizeText(shownZones(places.zones, places.zoneBytes).zoneBytes);
     }
     if (subject.result == nullptr) {
         subtitle += "; the run goes on";
     }
     const double pushed = drawTitle(canvas, subject.heading, subtitle);
     canvas.shift = pushed;
-    const auto columns = static_cast<std::size_t>(PlotWidth);
     drawByteAxis(canvas, scale, scale.spaceBytes > 1);
-    drawSpeedPanel(canvas, scale, speedBars(places, false, columns), WriteTop, "Write speed",
+    // One bar per zone the report lists, each at most a column of the plot wide.
+    static_assert(MostShownZones <= static_cast<std::size_t>(PlotWidth));
+    drawSpeedPanel(canvas, scale, speedBars(places, false, MostShownZones), WriteTop, "Write speed",
                    canvas.palette.write, "write-speed", emptyPanelText(subject, false));
-    drawSpeedPanel(canvas, scale, speedBars(places, true, columns), ReadTop, "Read-back speed",
-                   canvas.palette.read, "read-speed", emptyPanelText(subject, true));
+    drawSpeedPanel(canvas, scale, speedBars(places, true, MostShownZones), ReadTop,
+                   "Read-back speed", canvas.palette.read, "read-speed",
+                   emptyPanelText(subject, true));
     const std::vector<const MarkKind*> rows = markRows(capacity);
     drawFailures(canvas, scale, places.files, rows);
     std::vector<LegendItem> legend = {{canvas.palette.write, "write speed", "write-speed"},

@@ -82,7 +82,10 @@ TEST_P(CapacityStickTest, TheCapacityTestFailsTheFakeAndMeasuresItsRealSize) {
     std::printf("%s", file("capacity.out").c_str());
 
     EXPECT_EQ(number("capacity.status"), 1) << file("capacity.err");
-    EXPECT_THAT(file("capacity.err"), testing::StartsWith("FAIL "));
+    // After the one line that says the machine may sleep: the guest has no login manager.
+    EXPECT_THAT(file("capacity.err"),
+                testing::StartsWith("orvalin-cli: the machine may go to sleep during the test: "));
+    EXPECT_THAT(file("capacity.err"), testing::HasSubstr("\nFAIL "));
     const std::optional<std::int64_t> good = figure(" bytes hold their data");
     const std::optional<std::int64_t> lost = figure(" bytes lost");
     ASSERT_TRUE(good && lost) << file("capacity.out");

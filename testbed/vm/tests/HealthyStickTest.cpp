@@ -55,10 +55,12 @@ TEST_P(HealthyStickTest, TheLogIsExactlyTheHealthyLogOfOneFile) {
                                               tested};
 
     EXPECT_THAT(linesOf(file("cli.out")), ElementsAreArray(healthyLog)) << run().describe();
-    // Standard error holds the verdict, a warning about the file put there before and the remarks
-    // of the quick look that the file calls for.
+    // Standard error holds the verdict, a warning about the file put there before, the remarks
+    // of the quick look that the file calls for, and that the machine may sleep: the guest has
+    // no login manager to keep it awake.
     const auto expected = [](const std::string& line) {
         return line.starts_with("PASS ") || line.starts_with("orvalin-cli: warning: ") ||
+               line.starts_with("orvalin-cli: the machine may go to sleep during the test: ") ||
                line.ends_with("whose fill would overwrite the 1 file on the drive") ||
                line.find("of free space without writing it") != std::string::npos ||
                line.find("to push the drive's own cache out") != std::string::npos;
